@@ -1,0 +1,123 @@
+#include "deployment_run.hpp"
+
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+#include "cmdline/parameters.hpp"
+#include "cmdline/read_number.hpp"
+#include "errors/fatal_error.hpp"
+#include "numbers.hpp"
+
+namespace kestrovan {
+namespace {
+
+// CGA colour numbers of the run's lines.
+constexpr int blinking_light_red = 28;
+constexpr int dark_grey = 8;
+constexpr int cyan = 3;
+constexpr int light_green = 10;
+constexpr int light_cyan = 11;
+constexpr int light_red = 12;
+constexpr int light_magenta = 13;
+
+constexpr std::int32_t sector_count = 1000;
+constexpr std::int16_t federation_owner = 152;
+
+void show_banner(text_console& console) {
+  console.set_colour(light_red);
+  console.show_line("Kestrovan v1.00 - A TW2002 Kestrovan Generator.");
+  console.show_text("Tarnwick Support BBS: 555-0142 ");
+  console.set_colour(dark_grey);
+  console.show_text("|");
+  console.set_colour(light_magenta);
+  console.show_line(" (c) 2026 the Kestrovan developers");
+  console.set_colour(light_red);
+  console.show_line("If you find this program useful, please make a donation to the author.");
+  console.show_line("");
+}
+
+// Draws sectors until one whose record holds no fighters; returns it with its
+// record read and the file left open. Every sector seen occupied is counted,
+// so a universe with no free sector ends instead of drawing forever.
+std::int32_t sector_search(random_source& random, sector_file& file, sector_record& record) {
+  std::bitset<sector_count + 1> seen_occupied;
+  std::size_t occupied = 0;
+  for (;;) {
+    auto sector = static_cast<std::int32_t>(round_down(random.next_random_value() * 1001.0));
+    if (sector == 0) sector = 500;
+    file.open();
+    file.read_record(sector, record);
+    if (record.fighter_count() == 0) return sector;
+    file.close();
+    if (!seen_occupied[static_cast<std::size_t>(sector)]) {
+      seen_occupied.set(static_cast<std::size_t>(sector));
+      if (++occupied == sector_count) raise_fatal_error(error_number::no_free_sector);
+    }
+  }
+}
+
+std::string formation_name(std::int16_t mode) {
+  switch (mode) {
+    case 0: return "Defensive";
+    case 1: return "Toll";
+    case 2: return "Offensive";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+int deployment_run(std::string_view command_tail, run_environment environment) {
+  text_console& console = environment.console;
+  sector_file& file = environment.file;
+
+  const auto taken = take_parameters(command_tail);
+  if (!taken) {
+    console.set_colour(blinking_light_red);
+    console.show_line("Invalid command line parameters!");
+    return exit_refused;
+  }
+
+  console.clear_screen();
+  show_banner(console);
+  random_source random;
+  random.reseed_from_time(time_of_day_value(environment.clock()));
+  console.set_colour(light_cyan);
+  console.show_line("Opening Twdata.Dat for input/output...");
+  console.set_colour(cyan);
+
+  sector_record record;
+  const std::int32_t sector = sector_search(random, file, record);
+  console.set_colour(cyan);
+  console.show_line("Sector " + number_text(sector) + " Targetted for Fighter Toss");
+  random.reseed_from_time(time_of_day_value(environment.clock()));
+
+  const float v = random.next_random_value();
+  const double maximum = read_number(taken->maximum_fighter_count);
+  const std::int16_t fighter_count = to_16bit_integer(round_down_product(v, maximum));
+  record.set_fighter_count(fighter_count);
+  console.set_colour(light_cyan);
+
+  const std::int16_t mode = to_16bit_integer(read_number(taken->mode_parameter));
+  record.set_fighter_mode(mode);
+  record.set_sector_note("The Federation Claims this Sector");
+  record.set_sector_note_length(sector_record::sector_note_width);
+
+  console.show_text(number_text(fighter_count) + " ");
+  console.show_text(" Fighters invading sector ");
+  console.show_line(number_text(sector) + " ");
+  console.set_colour(cyan);
+  console.show_line("Kestrovans engaging " + formation_name(mode) + " Formation.");
+
+  record.set_fighter_owner(federation_owner);
+  file.write_record(sector, record);
+  file.close();
+
+  console.set_colour(light_green);
+  console.show_line("");
+  console.show_line("Done! ");
+  return exit_normal;
+}
+
+}  // namespace kestrovan

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace kestrovan {
+
+// A sign position (a blank for zero and positive numbers, "-" for negative
+// ones), then the digits of the magnitude: 551 gives " 551", -37 gives "-37".
+std::string number_text(std::int32_t number);
+
+// The largest whole number not greater than value (toward minus infinity).
+double round_down(double value) noexcept;
+
+// Rounds to the nearest whole number, ties to even; a result outside
+// -32768..32767 is the fatal error "Overflow", raised at `where`.
+std::int16_t to_16bit_integer(double value,
+                              const std::source_location& where = std::source_location::current());
+
+// round_down of v × x, where the product is first formed exactly and rounded
+// to a 64-bit significand (to nearest, ties to even). Exact integer arithmetic
+// throughout, so the result does not depend on the platform's long double.
+// Results beyond ±2^62 are returned as ±2^62: they overflow 16 bits either way.
+double round_down_product(float v, double x) noexcept;
+
+}  // namespace kestrovan

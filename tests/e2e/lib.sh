@@ -1,0 +1,61 @@
+# Shared helpers of the end-to-end tests. Each test script is run as
+#   bash tests/e2e/NAME_test.sh path/to/kestrovan
+# and exits 0 (pass), 77 (skipped: a tool is missing) or anything else (fail).
+set -euo pipefail
+
+kestrovan=$(realpath "$1")
+failures=0
+scratch=$(mktemp -d /tmp/kestrovan-e2e.XXXXXX)
+chmod 755 "$scratch"
+trap 'rm -rf "$scratch"' EXIT
+
+need() {
+  for tool in "$@"; do
+    command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+  done
+}
+
+# A fresh game directory; prints its path.
+game_dir() {
+  mktemp -d "$scratch/game.XXXXXX"
+}
+
+# run_at CLOCK ARGS...: runs kestrovan in the current directory with the local
+# time of day frozen at CLOCK (HH:MM:SS.hh, UTC), standard output to ./out.
+# Sets $status. The clock aims at the middle of the hundredth, since faketime
+# passes the fraction through a float.
+run_at() {
+  local clock=$1
+  shift
+  status=0
+  TZ=UTC faketime -f "2026-12-20 ${clock}5" "$kestrovan" "$@" > out < /dev/null || status=$?
+}
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect_output FILE: ./out must equal FILE's lines, each ended with CR LF.
+expect_output() {
+  local expected
+  expected=$(sed 's/$/\r/' "$1" | od -An -c)
+  [ "$expected" = "$(od -An -c out)" ] || { fail "output differs:"; diff <(sed 's/$/\r/' "$1" | cat -A) <(cat -A out) || true; }
+}
+
+expect_status() {
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+}
+
+# hex_of FILE OFFSET COUNT: the bytes as one string of hexadecimal digits.
+hex_of() {
+  od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'
+}
+
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}

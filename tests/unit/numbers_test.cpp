@@ -1,0 +1,77 @@
+#include "numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "errors/fatal_error.hpp"
+
+namespace kestrovan {
+namespace {
+
+TEST(NumberText, HasASignPositionAndNoLeadingZeros) {
+  const struct {
+    std::int32_t number;
+    const char* text;
+  } cases[] = {{551, " 551"}, {0, " 0"}, {-37, "-37"}, {32767, " 32767"}, {-32768, "-32768"},
+               {1000, " 1000"}, {2147483647, " 2147483647"}, {-2147483647 - 1, "-2147483648"}};
+  for (const auto& c : cases) EXPECT_EQ(number_text(c.number), c.text) << c.number;
+}
+
+TEST(RoundDown, GoesTowardMinusInfinity) {
+  EXPECT_EQ(round_down(2.7), 2.0);
+  EXPECT_EQ(round_down(-0.5), -1.0);
+  EXPECT_EQ(round_down(3.0), 3.0);
+}
+
+TEST(To16BitInteger, RoundsHalfToEvenWithinRange) {
+  const struct {
+    double value;
+    std::int16_t expected;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-1.5, -2}, {-0.5, 0}, {2.4999, 2},
+               {32767.0, 32767}, {32767.4, 32767}, {-32768.0, -32768}, {-32768.5, -32768}};
+  for (const auto& c : cases) EXPECT_EQ(to_16bit_integer(c.value), c.expected) << c.value;
+}
+
+TEST(To16BitInteger, OverflowsOutsideRange) {
+  for (const double value : {32767.5, 32768.0, -32768.6, -32769.0, 9e9, 1e308,
+                             std::numeric_limits<double>::infinity()}) {
+    try {
+      to_16bit_integer(value);
+      ADD_FAILURE() << value;
+    } catch (const fatal_error& failure) {
+      EXPECT_EQ(failure.error_number(), error_number::overflow) << value;
+      EXPECT_STREQ(failure.what(), "Overflow");
+    }
+  }
+}
+
+TEST(RoundDownProduct, MatchesTheExamples) {
+  EXPECT_EQ(round_down_product(0.4676738977432251f, 500.0), 233.0);
+  EXPECT_EQ(round_down_product(0.5f, -100.0), -50.0);
+  EXPECT_EQ(round_down_product(0.25f, -3.0), -1.0);  // -0.75
+  EXPECT_EQ(round_down_product(0.0f, -100.0), 0.0);
+  EXPECT_EQ(round_down_product(0.5f, 0.0), 0.0);
+  const float largest = 1.0f - 0x1p-24f;
+  EXPECT_EQ(round_down_product(largest, 32768.0), 32767.0);
+  EXPECT_EQ(round_down_product(largest, 32769.0), 32768.0);  // overflows 16 bits later
+  EXPECT_EQ(round_down_product(0.32768f, 100000.0), 32767.0);  // just below 0.32768
+  EXPECT_EQ(round_down_product(largest, 1e300), 0x1p62);
+  EXPECT_EQ(round_down_product(largest, -1e300), -0x1p62);
+  EXPECT_EQ(round_down_product(0.5f, 5e-324), 0.0);
+  EXPECT_EQ(round_down_product(0.5f, -5e-324), -1.0);
+}
+
+// (1 - 2^-24) × (1 + 2^-24 + 2^-48) is 1 - 2^-72: exact arithmetic would
+// round it down to 0, but rounded to a 64-bit significand first it is 1.
+TEST(RoundDownProduct, RoundsToA64BitSignificandFirst) {
+  const float v = 1.0f - 0x1p-24f;
+  const double x = 0x1.000001000001p0;
+  EXPECT_EQ(round_down_product(v, x), 1.0);
+  EXPECT_EQ(round_down_product(v, -x), -1.0);
+  EXPECT_EQ(round_down_product(v, x * 0x1p10), 1024.0);
+}
+
+}  // namespace
+}  // namespace kestrovan
