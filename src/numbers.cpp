@@ -1,7 +1,6 @@
 #include "numbers.hpp"
 
 #include <bit>
-#include <cmath>
 
 #include "errors/fatal_error.hpp"
 
@@ -22,12 +21,18 @@ std::string number_text(std::int32_t number) {
   return text;
 }
 
-double round_down(double value) noexcept { return std::floor(value); }
+// Rounding by hand, so that the program needs nothing of the maths library.
+// Doubles of magnitude 2^52 and above (and NaN) are whole numbers already.
+double round_down(double value) noexcept {
+  if (!(value > -0x1p52 && value < 0x1p52)) return value;
+  const auto whole = static_cast<double>(static_cast<std::int64_t>(value));  // toward zero
+  return whole > value ? whole - 1.0 : whole;
+}
 
 std::int16_t to_16bit_integer(double value, const std::source_location& where) {
-  // nearbyint rounds in the current mode, which the program never changes
-  // from its default, to nearest with ties to even.
-  const double whole = std::nearbyint(value);
+  double whole = round_down(value);
+  const double fraction = value - whole;  // exact below 2^52
+  if (fraction > 0.5 || (fraction == 0.5 && static_cast<std::int64_t>(whole) % 2 != 0)) whole += 1.0;
   if (!(whole >= -32768.0 && whole <= 32767.0)) raise_fatal_error(error_number::overflow, where);
   return static_cast<std::int16_t>(whole);
 }
