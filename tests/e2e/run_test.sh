@@ -1,35 +1,121 @@
-# Whole deployment runs under a frozen clock: the output and the data file.
+# Whole deployment runs under a frozen clock: the output, the data file and
+# the exit status, for a few clocks, parameters and files.
 source "$(dirname "$0")/lib.sh"
 need faketime
 
 note=$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
-banner() {
-  cat <<'TEXT'
+offset_of() { echo $((126 * $1 + 19026)); }
+
+# expect_lines SECTOR_LINE... : the banner, line O, then the given lines.
+expect_lines() {
+  {
+    cat <<'TEXT'
 Kestrovan v1.00 - A TW2002 Kestrovan Generator.
 Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers
 If you find this program useful, please make a donation to the author.
 
 Opening Twdata.Dat for input/output...
 TEXT
+    printf '%s\n' "$@"
+  } > expected
+  expect_output expected
+}
+
+# patch FILE OFFSET HEX: writes the bytes in place.
+patch() {
+  printf "$(echo "$3" | sed 's/../\\x&/g')" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# deployed FILE SECTOR COUNT_HEX MODE_HEX: FILE with the five fields of the
+# sector's record set as a deployment sets them.
+deployed() {
+  local at
+  at=$(offset_of "$2")
+  patch "$1" $((at + 42)) "29$note"
+  patch "$1" $((at + 104)) "$3"
+  patch "$1" $((at + 110)) 9800
+  patch "$1" $((at + 118)) "$4"
 }
 
 # No data file at noon: it is created, sector 551 gets 233 fighters in Toll.
 cd "$(game_dir)"
 run_at 12:00:00.00 X:1 M:500
 expect_status 0
-{ banner; cat <<'TEXT'; } > expected
-Sector  551 Targetted for Fighter Toss
- 233  Fighters invading sector  551 
-Kestrovans engaging Toll Formation.
-
-Done! 
-TEXT
-expect_output expected
-[ -f TWDATA.DAT ] || fail "the data file is not created as TWDATA.DAT"
-record=$((126 * 551 + 19026))
-[ "$(stat -c %s TWDATA.DAT)" = $((record + 126)) ] || fail "length $(stat -c %s TWDATA.DAT)"
-[ "$(hex_of TWDATA.DAT 0 "$record" | tr -d 0)" = "" ] || fail "bytes before the record are not zero"
+expect_lines "Sector  551 Targetted for Fighter Toss" " 233  Fighters invading sector  551 " \
+  "Kestrovans engaging Toll Formation." "" "Done! "
+[ -f TWDATA.DAT ] && [ ! -e twdata.dat ] || fail "the data file is not created as TWDATA.DAT"
+at=$(offset_of 551)
+[ "$(stat -c %s TWDATA.DAT)" = $((at + 126)) ] || fail "length $(stat -c %s TWDATA.DAT)"
+[ "$(hex_of TWDATA.DAT 0 "$at" | tr -d 0)" = "" ] || fail "bytes before the record are not zero"
 expected_record=$(printf '%084d29%s%040de900%08d9800%012d0100%012d' 0 "$note" 0 0 0 0)
-[ "$(hex_of TWDATA.DAT "$record" 126)" = "$expected_record" ] || fail "record: $(hex_of TWDATA.DAT "$record" 126)"
+[ "$(hex_of TWDATA.DAT "$at" 126)" = "$expected_record" ] || fail "record: $(hex_of TWDATA.DAT "$at" 126)"
+
+# A full file of arbitrary bytes whose first three drawn sectors hold fighters
+# (1, -1 and 32767 of them): the fourth draw, 286, gets 469 fighters, every
+# other byte stays as it was and the length does not change.
+cd "$(game_dir)"
+head -c $((126 * 1200 + 19026)) /dev/urandom > twdata.dat
+patch twdata.dat $(($(offset_of 33) + 104)) 0100
+patch twdata.dat $(($(offset_of 582) + 104)) ffff
+patch twdata.dat $(($(offset_of 341) + 104)) ff7f
+patch twdata.dat $(($(offset_of 286) + 104)) 0000
+cp twdata.dat before
+run_at 07:30:15.25 X:1 M:500
+expect_status 0
+expect_lines "Sector  286 Targetted for Fighter Toss" " 469  Fighters invading sector  286 " \
+  "Kestrovans engaging Toll Formation." "" "Done! "
+deployed before 286 d501 0100
+cmp -s before twdata.dat || fail "the full file differs from the expected one: $(cmp before twdata.dat)"
+
+# A quoted tail with blanks around it, lower case, a negative maximum: the
+# count is negative and the formation is Offensive.
+cd "$(game_dir)"
+run_at 23:59:59.99 "  x:2 m:-100  "
+expect_status 0
+expect_lines "Sector  400 Targetted for Fighter Toss" "-32  Fighters invading sector  400 " \
+  "Kestrovans engaging Offensive Formation." "" "Done! "
+[ "$(hex_of TWDATA.DAT $(($(offset_of 400) + 104)) 2)" = e0ff ] || fail "count of sector 400"
+[ "$(hex_of TWDATA.DAT $(($(offset_of 400) + 118)) 2)" = 0200 ] || fail "mode of sector 400"
+
+# A file that ends inside the chosen record, mode 3: the bytes present are
+# kept, the rest of the record reads as zero, the file ends at the record's
+# end, and the formation has no name.
+cd "$(game_dir)"
+at=$(offset_of 957)
+head -c $((at + 50)) /dev/urandom > twdata.dat
+cp twdata.dat before
+head -c 76 /dev/zero >> before
+run_at 18:45:00.50 X:3 M:1000
+expect_status 0
+expect_lines "Sector  957 Targetted for Fighter Toss" " 874  Fighters invading sector  957 " \
+  "Kestrovans engaging  Formation." "" "Done! "
+deployed before 957 6a03 0300
+cmp -s before twdata.dat || fail "the short file differs from the expected one: $(cmp before twdata.dat)"
+
+# An empty maximum reads as 0; midnight seeds with 0.
+cd "$(game_dir)"
+run_at 12:00:00.00 X:0 M:
+expect_lines "Sector  551 Targetted for Fighter Toss" " 0  Fighters invading sector  551 " \
+  "Kestrovans engaging Defensive Formation." "" "Done! "
+cd "$(game_dir)"
+run_at 00:00:00.00 X:1 M:500
+expect_lines "Sector  764 Targetted for Fighter Toss" " 340  Fighters invading sector  764 " \
+  "Kestrovans engaging Toll Formation." "" "Done! "
+
+# Refusals: no "M:", nothing at all, a tail longer than 126 characters. One
+# line, exit status 2, and the data file is not touched.
+long=$(printf 'X:1 M:500%118s' '')
+for args in "X:1" "XY" "" "$long"; do
+  cd "$(game_dir)"
+  if [ -n "$args" ]; then run_at 12:00:00.00 "$args"; else run_at 12:00:00.00; fi
+  expect_status 2
+  printf 'Invalid command line parameters!\n' > expected
+  expect_output expected
+  [ -z "$(ls -A | grep -v -e '^out$' -e '^expected$')" ] || fail "refusal of '$args' touched the directory"
+done
+cd "$(game_dir)"
+run_at 12:00:00.00 "${long:0:126}"
+expect_status 0
+[ "$(sed -n 7p out)" = $' 233  Fighters invading sector  551 \r' ] || fail "a tail of 126 characters"
 
 finish
