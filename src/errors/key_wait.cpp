@@ -66,22 +66,22 @@ bool user_at_console(const key_wait_channel& channel) noexcept {
 }
 
 void wait_for_key(const key_wait_channel& channel) noexcept {
-  write_report(channel.output_fd, "\r\nHit any key to return to system");
+  // The key modes go on before the prompt: a key typed once the prompt shows
+  // is not echoed onto the report.
   termios saved{};
-  const bool modes_saved = tcgetattr(channel.input_fd, &saved) == 0;
-  // The key modes go on before the pause: a key typed during it is then not
-  // echoed onto the report.
-  const bool modes_set = modes_saved && set_modes(channel.input_fd, TCSANOW, key_modes(saved)) == 0;
+  const bool modes_set = tcgetattr(channel.input_fd, &saved) == 0 &&
+                         set_modes(channel.input_fd, TCSANOW, key_modes(saved)) == 0;
+  write_report(channel.output_fd, "\r\nHit any key to return to system");
   pause_for(channel.pause);
   tcflush(channel.input_fd, TCIFLUSH);
+  // When the modes cannot be set, no key is awaited: with echo and line
+  // editing on, the wait would need Enter and would show the key.
   if (modes_set && read_some(channel.input_fd)) {
     while (more_within(channel.input_fd, channel.drain) && read_some(channel.input_fd)) {
     }
   }
   // TCSAFLUSH also drops any byte of the key that came after the drain.
   if (modes_set) set_modes(channel.input_fd, TCSAFLUSH, saved);
-  // When the modes cannot be set, no key is awaited: a wait with echo and
-  // line editing on would need Enter and show the key.
   write_report(channel.output_fd, "\r\n");
 }
 
