@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -163,6 +164,90 @@ TEST_F(KeyWait, EndsWhenTheTerminalGoesAway) {
   close(master_);
   master_ = -1;
   EXPECT_EQ(waiting.wait_for(2s), std::future_status::ready);
+}
+
+// The whole program at a console: a game directory whose data file is a
+// directory fails to open, and the program runs under bash in a
+// pseudo-terminal, first with standard input redirected, then at the console.
+// After it ends bash reports the exit status, whether the terminal modes are
+// as before, and what input is left over for the shell.
+constexpr const char* console_session = R"(
+cd "$1" || exit
+stty -opost
+before=$(stty -g)
+"$0" X:1 M:500 < /dev/null
+echo "<redirected:$?>"
+"$0" X:1 M:500
+status=$?
+after=$(stty -g)
+stty -icanon -echo min 0 time 3
+left=$(dd bs=64 count=1 2>/dev/null | od -An -tx1 | tr -d ' \n')
+stty "$before"
+[ "$before" = "$after" ] && modes=same || modes=changed
+echo "<status:$status modes:$modes left:$left>"
+)";
+
+struct console_run {
+  std::string output;
+  int status = -1;
+};
+
+console_run run_at_console(std::string_view first, std::string_view rest) {
+  char directory[] = "/tmp/kestrovan-console.XXXXXX";
+  if (mkdtemp(directory) == nullptr) return {};
+  const std::string game = directory;
+  mkdir((game + "/twdata.dat").c_str(), 0755);
+  mkdir((game + "/TWDATA.DAT").c_str(), 0755);
+
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    execl("/bin/bash", "bash", "-c", console_session, KESTROVAN_PROGRAM, game.c_str(), nullptr);
+    _exit(127);
+  }
+  console_run run;
+  if (child < 0) return run;
+  run.output = read_until(master, prompt, 5s);
+  std::this_thread::sleep_for(key_wait_channel{}.pause + 250ms);
+  type(master, first);
+  std::this_thread::sleep_for(20ms);
+  type(master, rest);
+  // Everything until bash has ended and the terminal is closed.
+  run.output += read_until(master, "", 5s);
+  close(master);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = wait_status;
+  rmdir((game + "/twdata.dat").c_str());
+  rmdir((game + "/TWDATA.DAT").c_str());
+  rmdir(game.c_str());
+  return run;
+}
+
+TEST(KeyWaitAtTheConsole, TakesTheWholeKeyAndHandsTheConsoleBack) {
+  const struct {
+    const char* name;
+    std::string_view first;
+    std::string_view rest;
+  } keys[] = {{"arrow", "\x1b", "[A"}, {"Ctrl-C", "\x03", ""}};
+  // Redirected input: the report, then straight back to the shell.
+  const std::regex redirected(
+      "^[^]*\r\nPath/File access error in module KESTROV  at address 1A5C:[0-9A-F]{4}\r\n"
+      "[^H]*<redirected:1>\r?\n");
+  // At the console: the prompt after an empty line, no echo of the key, the
+  // line end, and the exit status of a fatal error.
+  const std::regex at_console(
+      "<redirected:1>\r?\n[^]*\r\nPath/File access error in module KESTROV  at address 1A5C:[0-9A-F]{4}\r\n"
+      "\r\nHit any key to return to system\r\n"
+      "[^^]*<status:1 modes:same left:>\r?\n$");
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    const console_run run = run_at_console(key.first, key.rest);
+    EXPECT_TRUE(std::regex_search(run.output, redirected)) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, at_console)) << run.output;
+    EXPECT_EQ(run.output.find("[A"), std::string::npos) << "the key was echoed or left over";
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  }
 }
 
 TEST(UserAtConsole, NeedsBothStreamsToBeTerminals) {
