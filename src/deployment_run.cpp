@@ -10,6 +10,10 @@
 #include "numbers.hpp"
 
 namespace kestrovan {
+
+// The line of a call is the error location of a failure that it raises: each
+// call that can fail stands on a line of its own, so that no two share one.
+
 namespace {
 
 // CGA colour numbers of the run's lines.
@@ -99,7 +103,8 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   record.set_fighter_count(fighter_count);
   console.set_colour(light_cyan);
 
-  const std::int16_t mode = to_16bit_integer(read_number(taken->mode_parameter));
+  const double mode_number = read_number(taken->mode_parameter);
+  const std::int16_t mode = to_16bit_integer(mode_number);
   record.set_fighter_mode(mode);
   record.set_sector_note("The Federation Claims this Sector");
   record.set_sector_note_length(sector_record::sector_note_width);

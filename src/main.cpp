@@ -3,13 +3,13 @@
 
 #include <csignal>
 #include <new>
-#include <string>
 
 #include "cmdline/parameters.hpp"
 #include "console/stream_console.hpp"
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
-#include "errors/message_table.hpp"
+#include "errors/fatal_report.hpp"
+#include "errors/key_wait.hpp"
 
 namespace {
 
@@ -27,19 +27,15 @@ void open_standard_descriptors() noexcept {
   }
 }
 
-void write_all(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (put <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(put));
+// The report has been written: a failure of the close that follows it has
+// no one to be reported to, and must not end the program before the console
+// is handed back.
+void close_after_report(kestrovan::sector_file& file) noexcept {
+  try {
+    file.close();
+  } catch (const kestrovan::fatal_error&) {
+  } catch (const std::bad_alloc&) {
   }
-}
-
-std::string hex4(unsigned value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
-  for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 0xF];
-  return text;
 }
 
 }  // namespace
@@ -61,15 +57,15 @@ int main(int argc, char** argv) {
       return status;
     } catch (const fatal_error& failure) {
       console.abandon_output();
-      const error_location where = failure.location();
-      write_all("\r\n" + std::string(failure.what()) + " in module KESTROV  at address " + hex4(where.segment) +
-                ":" + hex4(where.offset) + "\r\n");
-      file.close();
+      write_report(STDOUT_FILENO, fatal_report(failure.error_number(), failure.location()).view());
+      close_after_report(file);
+      if (user_at_console()) wait_for_key();
       console.hand_back();
       return exit_fatal_error;
     }
   } catch (const std::bad_alloc&) {
-    write_all("\r\n" + std::string(message_text(error_number::out_of_memory)) + "\r\n");
+    // Memory ran out before the run could start: the short form, no key wait.
+    write_report(STDOUT_FILENO, set_up_failure_report(error_number::out_of_memory).view());
     return exit_fatal_error;
   }
 }

@@ -13,6 +13,7 @@ inline constexpr int illegal_function_call = 5;
 inline constexpr int overflow = 6;
 inline constexpr int out_of_memory = 7;
 inline constexpr int type_mismatch = 13;
+inline constexpr int out_of_string_space = 14;
 inline constexpr int device_fault = 25;
 inline constexpr int bad_file_name_or_number = 52;
 inline constexpr int file_not_found = 53;

@@ -15,7 +15,7 @@ constexpr std::array<std::pair<int, std::string_view>, 21> message_table{{
     {n::overflow, "Overflow"},
     {n::out_of_memory, "Out of memory"},
     {n::type_mismatch, "Type mismatch"},
-    {14, "Out of string space"},
+    {n::out_of_string_space, "Out of string space"},
     {n::device_fault, "Device fault"},
     {n::bad_file_name_or_number, "Bad file name or number"},
     {n::file_not_found, "File not found"},

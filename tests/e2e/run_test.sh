@@ -8,16 +8,7 @@ offset_of() { echo $((126 * $1 + 19026)); }
 
 # expect_lines SECTOR_LINE... : the banner, line O, then the given lines.
 expect_lines() {
-  {
-    cat <<'TEXT'
-Kestrovan v1.00 - A TW2002 Kestrovan Generator.
-Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers
-If you find this program useful, please make a donation to the author.
-
-Opening Twdata.Dat for input/output...
-TEXT
-    printf '%s\n' "$@"
-  } > expected
+  { banner; printf '%s\n' "$@"; } > expected
   expect_output expected
 }
 

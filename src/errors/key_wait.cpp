@@ -1,0 +1,88 @@
+#include "errors/key_wait.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "errors/fatal_report.hpp"
+
+namespace kestrovan {
+namespace {
+
+void pause_for(std::chrono::milliseconds duration) noexcept {
+  const auto count = duration.count();
+  timespec rest{static_cast<time_t>(count / 1000), static_cast<long>(count % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) == -1 && errno == EINTR) {
+  }
+}
+
+// One read of whatever is there; false at end of input or on an error.
+bool read_some(int fd) noexcept {
+  char bytes[64];
+  for (;;) {
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    if (got > 0) return true;
+    if (got < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+bool more_within(int fd, std::chrono::milliseconds drain) noexcept {
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    const int count = ::poll(&ready, 1, static_cast<int>(drain.count()));
+    if (count < 0 && errno == EINTR) continue;
+    return count > 0 && (ready.revents & POLLIN) != 0;
+  }
+}
+
+// Non-canonical, no echo, one byte at a time. Without ISIG, Ctrl-C and the
+// other signal keys are keys like any other: the wait cannot be left in a way
+// that skips the hand-back of the console. Without IXON and IEXTEN, Ctrl-S,
+// Ctrl-Q and Ctrl-V reach the wait too.
+termios key_modes(termios modes) noexcept {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+int set_modes(int fd, int when, const termios& modes) noexcept {
+  int result;
+  do {
+    result = tcsetattr(fd, when, &modes);
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+bool user_at_console(const key_wait_channel& channel) noexcept {
+  return isatty(channel.input_fd) == 1 && isatty(channel.output_fd) == 1;
+}
+
+void wait_for_key(const key_wait_channel& channel) noexcept {
+  // The key modes go on before the prompt: a key typed once the prompt shows
+  // is not echoed onto the report.
+  termios saved{};
+  const bool modes_set = tcgetattr(channel.input_fd, &saved) == 0 &&
+                         set_modes(channel.input_fd, TCSANOW, key_modes(saved)) == 0;
+  write_report(channel.output_fd, "\r\nHit any key to return to system");
+  pause_for(channel.pause);
+  tcflush(channel.input_fd, TCIFLUSH);
+  // When the modes cannot be set, no key is awaited: with echo and line
+  // editing on, the wait would need Enter and would show the key.
+  if (modes_set && read_some(channel.input_fd)) {
+    while (more_within(channel.input_fd, channel.drain) && read_some(channel.input_fd)) {
+    }
+  }
+  // TCSAFLUSH also drops any byte of the key that came after the drain.
+  if (modes_set) set_modes(channel.input_fd, TCSAFLUSH, saved);
+  write_report(channel.output_fd, "\r\n");
+}
+
+}  // namespace kestrovan

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+
+namespace kestrovan {
+
+// Where the key wait reads and writes, and how long it lingers. main uses
+// the defaults; tests point it at a pseudo-terminal and shorten the pause.
+struct key_wait_channel {
+  int input_fd = 0;
+  int output_fd = 1;
+  // Between the prompt and the wait, so that a key still held down from the
+  // run does not dismiss the report before it is read.
+  std::chrono::milliseconds pause{250};
+  // How long the wait goes on reading after the first byte of a key: the rest
+  // of an escape sequence or of a UTF-8 character arrives within it.
+  std::chrono::milliseconds drain{100};
+};
+
+// A person is at the console: both standard input and standard output are
+// terminals. Only then is a key awaited.
+bool user_at_console(const key_wait_channel& channel = {}) noexcept;
+
+// Writes a line end and "Hit any key to return to system", pauses, discards
+// the keys typed so far and waits for one key, which is neither echoed nor
+// used; every byte of that key is read, so nothing of it is left for the
+// shell. Ctrl-C and the other signal keys count as keys. The terminal modes
+// are restored exactly, then a line end is written. End of input or a read
+// error ends the wait. Never throws.
+void wait_for_key(const key_wait_channel& channel = {}) noexcept;
+
+}  // namespace kestrovan

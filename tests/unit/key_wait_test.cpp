@@ -1,0 +1,267 @@
+#include "errors/key_wait.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace kestrovan {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view prompt = "\r\nHit any key to return to system";
+
+// Reads from fd until `wanted` has been seen (or, when empty, until nothing
+// more comes) or the time is up; returns everything read.
+std::string read_until(int fd, std::string_view wanted, std::chrono::milliseconds limit) {
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (wanted.empty() || seen.find(wanted) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) break;
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char bytes[256];
+    const ssize_t got = read(fd, bytes, sizeof bytes);
+    if (got <= 0) break;
+    seen.append(bytes, static_cast<std::size_t>(got));
+  }
+  return seen;
+}
+
+void type(int master, std::string_view keys) {
+  ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A pseudo-terminal in its default modes, but with output processing off so
+// that the bytes written arrive as they are.
+class KeyWait : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    termios modes{};
+    ASSERT_EQ(tcgetattr(slave_, &modes), 0);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &modes), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  std::future<void> start_wait() {
+    const key_wait_channel channel{slave_, slave_, pause_, 50ms};
+    return std::async(std::launch::async, [channel] { wait_for_key(channel); });
+  }
+
+  // Waits for the prompt and then past the pause, when typed-ahead keys have
+  // been discarded and the wait reads.
+  std::string await_prompt() {
+    std::string seen = read_until(master_, prompt, 2s);
+    std::this_thread::sleep_for(pause_ + 150ms);
+    return seen;
+  }
+
+  // Waits for the key wait to end; one that does not end within the time is
+  // ended by closing the terminal.
+  bool ends(std::future<void>& waiting) {
+    if (waiting.wait_for(2s) == std::future_status::ready) return true;
+    close(master_);
+    master_ = -1;
+    waiting.wait();
+    return false;
+  }
+
+  // What is left unread on the terminal.
+  std::string left_over() {
+    termios modes = before_;
+    cfmakeraw(&modes);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &modes);
+    char bytes[64];
+    const ssize_t got = read(slave_, bytes, sizeof bytes);
+    tcsetattr(slave_, TCSANOW, &before_);
+    return got > 0 ? std::string(bytes, static_cast<std::size_t>(got)) : "";
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::chrono::milliseconds pause_ = 20ms;
+};
+
+TEST_F(KeyWait, ReadsTheWholeKeyWithoutEchoAndRestoresTheModes) {
+  const struct {
+    const char* name;
+    std::string_view first;
+    std::string_view rest;  // typed a little later, as over a slow line
+  } keys[] = {{"letter", "a", ""},
+              {"arrow", "\x1b", "[A"},
+              {"function key", "\x1b[", "15~"},
+              {"UTF-8 character", "\xc3", "\xa9"},
+              {"Ctrl-C", "\x03", ""},
+              {"Ctrl-\\", "\x1c", ""},
+              {"Ctrl-Z", "\x1a", ""},
+              {"Ctrl-S", "\x13", ""},
+              {"Ctrl-D", "\x04", ""},
+              {"Enter", "\r", ""}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    auto waiting = start_wait();
+    EXPECT_EQ(await_prompt(), prompt);
+    type(master_, key.first);
+    if (!key.rest.empty()) {
+      std::this_thread::sleep_for(20ms);
+      type(master_, key.rest);
+    }
+    ASSERT_TRUE(ends(waiting)) << "the key did not end the wait";
+    EXPECT_EQ(read_until(master_, "", 100ms), "\r\n") << "only the line end follows the prompt";
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(same_modes(before_, after));
+    EXPECT_EQ(left_over(), "");
+  }
+}
+
+TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
+  // Typed before the wait: echoed as the terminal does, then discarded.
+  type(master_, "xy");
+  pause_ = 300ms;
+  auto waiting = start_wait();
+  EXPECT_EQ(read_until(master_, prompt, 2s), "xy" + std::string(prompt));
+  // Typed during the pause: neither echoed nor taken as the key.
+  type(master_, "z");
+  std::this_thread::sleep_for(pause_ + 150ms);
+  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "a typed-ahead key ended the wait";
+  type(master_, "k");
+  ASSERT_TRUE(ends(waiting));
+  EXPECT_EQ(read_until(master_, "", 100ms), "\r\n");
+  EXPECT_EQ(left_over(), "");
+}
+
+TEST_F(KeyWait, EndsWhenTheTerminalGoesAway) {
+  auto waiting = start_wait();
+  await_prompt();
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(waiting.wait_for(2s), std::future_status::ready);
+}
+
+// The whole program at a console: a game directory whose data file is a
+// directory fails to open, and the program runs under bash in a
+// pseudo-terminal, first with standard input redirected, then at the console.
+// After it ends bash reports the exit status, whether the terminal modes are
+// as before, and what input is left over for the shell.
+constexpr const char* console_session = R"(
+cd "$1" || exit
+stty -opost
+before=$(stty -g)
+"$0" X:1 M:500 < /dev/null
+echo "<redirected:$?>"
+"$0" X:1 M:500
+status=$?
+after=$(stty -g)
+stty -icanon -echo min 0 time 3
+left=$(dd bs=64 count=1 2>/dev/null | od -An -tx1 | tr -d ' \n')
+stty "$before"
+[ "$before" = "$after" ] && modes=same || modes=changed
+echo "<status:$status modes:$modes left:$left>"
+)";
+
+struct console_run {
+  std::string output;
+  int status = -1;
+};
+
+console_run run_at_console(std::string_view first, std::string_view rest) {
+  char directory[] = "/tmp/kestrovan-console.XXXXXX";
+  if (mkdtemp(directory) == nullptr) return {};
+  const std::string game = directory;
+  mkdir((game + "/twdata.dat").c_str(), 0755);
+  mkdir((game + "/TWDATA.DAT").c_str(), 0755);
+
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    execl("/bin/bash", "bash", "-c", console_session, KESTROVAN_PROGRAM, game.c_str(), nullptr);
+    _exit(127);
+  }
+  console_run run;
+  if (child < 0) return run;
+  run.output = read_until(master, prompt, 5s);
+  std::this_thread::sleep_for(key_wait_channel{}.pause + 250ms);
+  type(master, first);
+  std::this_thread::sleep_for(20ms);
+  type(master, rest);
+  // Everything until bash has ended and the terminal is closed.
+  run.output += read_until(master, "", 5s);
+  close(master);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = wait_status;
+  rmdir((game + "/twdata.dat").c_str());
+  rmdir((game + "/TWDATA.DAT").c_str());
+  rmdir(game.c_str());
+  return run;
+}
+
+TEST(KeyWaitAtTheConsole, TakesTheWholeKeyAndHandsTheConsoleBack) {
+  const struct {
+    const char* name;
+    std::string_view first;
+    std::string_view rest;
+  } keys[] = {{"arrow", "\x1b", "[A"}, {"Ctrl-C", "\x03", ""}};
+  // Redirected input: the report, then straight back to the shell.
+  const std::regex redirected(
+      "^[^]*\r\nPath/File access error in module KESTROV  at address 1A5C:[0-9A-F]{4}\r\n"
+      "[^H]*<redirected:1>\r?\n");
+  // At the console: the prompt after an empty line, no echo of the key, the
+  // line end, and the exit status of a fatal error.
+  const std::regex at_console(
+      "<redirected:1>\r?\n[^]*\r\nPath/File access error in module KESTROV  at address 1A5C:[0-9A-F]{4}\r\n"
+      "\r\nHit any key to return to system\r\n"
+      "[^^]*<status:1 modes:same left:>\r?\n$");
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    const console_run run = run_at_console(key.first, key.rest);
+    EXPECT_TRUE(std::regex_search(run.output, redirected)) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, at_console)) << run.output;
+    EXPECT_EQ(run.output.find("[A"), std::string::npos) << "the key was echoed or left over";
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  }
+}
+
+TEST(UserAtConsole, NeedsBothStreamsToBeTerminals) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const int file = open("/dev/null", O_RDWR | O_CLOEXEC);
+  EXPECT_TRUE(user_at_console({slave, slave}));
+  EXPECT_FALSE(user_at_console({file, slave}));
+  EXPECT_FALSE(user_at_console({slave, file}));
+  close(file);
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+}  // namespace kestrovan
