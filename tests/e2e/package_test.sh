@@ -1,0 +1,117 @@
+# What `cmake --install` puts down, the Debian package that `cpack -G DEB`
+# makes, and one deployment by the program taken out of that package.
+source "$(dirname "$0")/lib.sh"
+need cmake cpack dpkg dpkg-deb dpkg-query gzip
+
+build=$(dirname "$kestrovan")
+source_page=$(realpath "$(dirname "$0")/../../man/kestrovan.1")
+[ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: $build holds no CPackConfig.cmake"; exit 1; }
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+architecture=$(dpkg --print-architecture)
+
+# check_page FILE: the manual page renders without a warning.
+check_page() {
+  if command -v groff > /dev/null; then
+    local warnings
+    warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
+  else
+    echo "note: groff is missing, the manual page is not checked for warnings"
+  fi
+  if command -v man > /dev/null; then
+    local page
+    page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
+    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES; do
+      grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
+    done
+  fi
+}
+
+# cmake --install: the program and the plain manual page, nothing else.
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1 || fail "cmake --install: $(cat "$scratch/install.log")"
+installed=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
+[ "$installed" = "./bin/kestrovan ./share/man/man1/kestrovan.1 " ] || fail "installed: $installed"
+[ -x "$prefix/bin/kestrovan" ] && cmp -s "$prefix/bin/kestrovan" "$kestrovan" || fail "bin/kestrovan is not the program"
+cmp -s "$prefix/share/man/man1/kestrovan.1" "$source_page" || fail "share/man/man1/kestrovan.1 is not the manual page"
+grep -q "^\.TH KESTROVAN 1 .* \"kestrovan $version\"" "$source_page" || fail "the manual page does not name version $version"
+check_page "$prefix/share/man/man1/kestrovan.1"
+
+# cpack -G DEB, its work files and the package kept out of the build
+# directory, so that tests running beside this one see it unchanged.
+packages=$scratch/packages
+(cd "$build" && cpack -G DEB -B "$packages") > "$scratch/cpack.log" 2>&1 || fail "cpack: $(cat "$scratch/cpack.log")"
+deb=$packages/kestrovan_${version}_${architecture}.deb
+[ -f "$deb" ] || { fail "no $deb: $(ls "$packages")"; finish; }
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kestrovan ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
+[[ "$(field Maintainer)" =~ ^Kestrovan\ developers\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Description)" ] || fail "no Description"
+depends=$(field Depends)
+[[ "$depends" =~ (^|, )libc6( |,|$) ]] || fail "Depends names no libc6: $depends"
+# Every dependency is met by what this machine has installed.
+IFS=, read -ra dependencies <<< "$depends"
+for dependency in "${dependencies[@]}"; do
+  if [[ "$dependency" =~ ^\ *([a-z0-9.+-]+)(\ \((>=|>>|=|<=|<<)\ ([^\)]+)\))?\ *$ ]]; then
+    name=${BASH_REMATCH[1]} relation=${BASH_REMATCH[3]} wanted=${BASH_REMATCH[4]}
+    have=$(dpkg-query -W -f '${Version}' "$name" 2> /dev/null) || { fail "$name is not installed"; continue; }
+    case $relation in '>=') relation=ge ;; '>>') relation=gt ;; '=') relation=eq ;; '<=') relation=le ;; '<<') relation=lt ;; esac
+    [ -z "$relation" ] || dpkg --compare-versions "$have" "$relation" "$wanted" || fail "$name $have does not meet $dependency"
+  else
+    fail "dependency not understood: $dependency"
+  fi
+done
+
+# The contents: the program, executable by all, and the compressed page.
+contents=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<< "$contents")
+expected_files="-rwxr-xr-x root/root ./usr/bin/kestrovan
+-rw-r--r-- root/root ./usr/share/man/man1/kestrovan.1.gz"
+[ "$files" = "$expected_files" ] || fail "package contents:"$'\n'"$contents"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+program=$root/usr/bin/kestrovan
+zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail "the packaged page is not the manual page"
+check_page "$root/usr/share/man/man1/kestrovan.1.gz"
+if command -v file > /dev/null; then
+  file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
+fi
+
+# One deployment by the packaged program in a fresh game directory.
+cd "$(game_dir)"
+status=0
+"$program" X:1 M:500 > out < /dev/null || status=$?
+expect_status 0
+sector=$(sed -n 's/^Sector *\([0-9]*\) Targetted for Fighter Toss\r$/\1/p' out)
+count=$(sed -n 's/^ \([0-9]*\)  Fighters invading sector  *\([0-9]*\) \r$/\1/p' out)
+data=$(ls | grep -ix twdata.dat || true)
+if [ -z "$sector" ] || [ -z "$count" ] || [ -z "$data" ]; then
+  fail "no deployment:"$'\n'"$(cat -A out)"
+else
+  record=$((126 * sector + 19026))
+  note=29$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
+  [ "$(hex_of "$data" $((record + 42)) 42)" = "$note" ] || fail "sector note: $(hex_of "$data" $((record + 42)) 42)"
+  [ "$(hex_of "$data" $((record + 104)) 2)" = "$(printf '%02x%02x' $((count & 255)) $((count >> 8)))" ] ||
+    fail "fighter count: $(hex_of "$data" $((record + 104)) 2), shown $count"
+  [ "$(hex_of "$data" $((record + 110)) 2)" = 9800 ] || fail "fighter owner: $(hex_of "$data" $((record + 110)) 2)"
+  [ "$(hex_of "$data" $((record + 118)) 2)" = 0100 ] || fail "fighter mode: $(hex_of "$data" $((record + 118)) 2)"
+  [ "$count" -lt 500 ] || fail "$count fighters from a maximum of 500"
+fi
+
+# The command line stays the one the program has always read: --help and
+# --version are refused like any other line without "M:".
+for option in --help --version; do
+  cd "$(game_dir)"
+  status=0
+  "$program" "$option" > out < /dev/null || status=$?
+  expect_status 2
+  printf 'Invalid command line parameters!\r\n' | cmp -s - out || fail "$option shows: $(cat -A out)"
+  [ -z "$(ls | grep -ix twdata.dat)" ] || fail "$option touches the data file"
+done
+
+finish
