@@ -21,8 +21,9 @@ struct run_environment {
 };
 
 // The whole run, from the command tail to the record written back. Returns
-// exit_normal, or exit_refused for a command line without "M:". Failures
-// leave as fatal_error; the file may then still be open.
+// exit_normal, or exit_refused for a command line that take_parameters
+// refuses (no "M:", or longer than a DOS command line holds). Failures leave
+// as fatal_error; the file may then still be open.
 int deployment_run(std::string_view command_tail, run_environment environment);
 
 }  // namespace kestrovan

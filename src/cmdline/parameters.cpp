@@ -1,6 +1,14 @@
 #include "cmdline/parameters.hpp"
 
 namespace kestrovan {
+namespace {
+
+// The tail as far as the program sees it: up to its first CR or NUL.
+std::string_view seen_part(std::string_view command_tail) {
+  return command_tail.substr(0, command_tail.find_first_of(std::string_view("\r\0", 2)));
+}
+
+}  // namespace
 
 std::string command_tail(int argc, const char* const* argv) {
   std::string tail;
@@ -8,13 +16,13 @@ std::string command_tail(int argc, const char* const* argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  return tail.substr(0, tail.find('\r'));
+  return tail;
 }
 
 std::string command_line_text(std::string_view command_tail) {
-  command_tail = command_tail.substr(0, command_tail.find_first_of(std::string_view("\r\0", 2)));
-  const auto first = command_tail.find_first_not_of(' ');
-  std::string text(first == std::string_view::npos ? std::string_view() : command_tail.substr(first));
+  const std::string_view seen = seen_part(command_tail);
+  const auto first = seen.find_first_not_of(' ');
+  std::string text(first == std::string_view::npos ? std::string_view() : seen.substr(first));
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
   }
@@ -22,15 +30,14 @@ std::string command_line_text(std::string_view command_tail) {
 }
 
 std::optional<parameters> take_parameters(std::string_view command_tail) {
-  if (command_tail.size() > command_tail_limit) return std::nullopt;
+  if (seen_part(command_tail).size() > command_tail_limit) return std::nullopt;
   const std::string text = command_line_text(command_tail);
   const auto marker = text.find("M:");
   if (marker == std::string::npos) return std::nullopt;
 
   parameters taken;
   // From position 3 up to the first space, at most three characters kept.
-  for (std::size_t i = 2; i < text.size() && text[i] != ' '; ++i) {
-    if (taken.mode_parameter.size() == 3) break;
+  for (std::size_t i = 2; i < text.size() && text[i] != ' ' && taken.mode_parameter.size() < 3; ++i) {
     taken.mode_parameter += text[i];
   }
   taken.maximum_fighter_count = text.substr(marker + 2);
