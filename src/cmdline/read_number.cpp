@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
+#include <cstdlib>
+#include <limits>
 
 #include "errors/fatal_error.hpp"
 
@@ -168,26 +169,24 @@ double read_decimal_number(std::string_view text, std::size_t at, const std::sou
 
   if (kept_count == 0) return 0.0;  // no non-zero digit: +0 whatever the sign and exponent
 
-  // Rounding the kept digits to the nearest double is left to from_chars,
-  // given the digits and the power of ten as a plain text such as "125e-2".
-  // The power is bounded so that its text is short; beyond ±99999 the result
-  // is an overflow or a zero either way.
+  // Rounding the kept digits to the nearest double is left to the C library's
+  // strtod, which rounds correctly, given the digits and the power of ten as
+  // a plain text such as "125e-2" (no decimal point, so no locale applies).
+  // std::from_chars would do the same, but in this library it brings in the
+  // maths library for its rounding-mode checks, and loading that costs more
+  // than the whole run. The power is bounded so that its text is short;
+  // beyond ±99999 the result is an overflow or a zero either way.
   const std::int64_t power = std::clamp(scale + exponent, std::int64_t{-99999}, std::int64_t{99999});
   char canonical[kept_digit_limit + 8];
   char* end = std::copy(kept, kept + kept_count, canonical);
   *end++ = 'e';
-  end = std::to_chars(end, canonical + sizeof canonical, power).ptr;
+  end = std::to_chars(end, canonical + sizeof canonical - 1, power).ptr;
+  *end = '\0';
 
-  double magnitude = 0.0;
-  const auto result = std::from_chars(canonical, end, magnitude);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Subnormal results come back as values; out of range is either at least
-    // the rounding threshold above the largest double or at most half the
-    // smallest subnormal (the output is then left untouched). The kept digits
-    // put the value in [10^(power + kept_count - 1), 10^(power + kept_count)).
-    if (power + static_cast<std::int64_t>(kept_count) > 0) raise_fatal_error(error_number::overflow, where);
-    return 0.0;
-  }
+  // Beyond the largest double strtod gives infinity; below the smallest
+  // subnormal it gives zero, and subnormals as they are.
+  const double magnitude = std::strtod(canonical, nullptr);
+  if (magnitude > std::numeric_limits<double>::max()) raise_fatal_error(error_number::overflow, where);
   return negative && magnitude != 0.0 ? -magnitude : magnitude;
 }
 
