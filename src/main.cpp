@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       const error_location where = failure.location();
       write_all("\r\n" + std::string(failure.what()) + " in module KESTROV  at address " + hex4(where.segment) +
                 ":" + hex4(where.offset) + "\r\n");
-      file.close();
+      file.release();
       console.hand_back();
       return exit_fatal_error;
     }
