@@ -64,7 +64,9 @@ class sector_file {
 
   // Writes the whole record in one request. A write that fails or stores
   // fewer bytes puts the record's old bytes and the file's old length back,
-  // closes the file, then is reported ("Disk full" for a short write).
+  // closes the file, then is reported ("Disk full" for a short write). The
+  // old bytes are those of the last read of the record since the open; with
+  // none, the write reads them first.
   void write_record(std::int32_t sector_number, const sector_record& record,
                     const std::source_location& where = std::source_location::current());
 
