@@ -6,16 +6,6 @@ need faketime cmp
 
 run_source=$(realpath "$(dirname "$0")/../../src/deployment_run.cpp")
 
-banner() {
-  cat <<'TEXT'
-Kestrovan v1.00 - A TW2002 Kestrovan Generator.
-Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers
-If you find this program useful, please make a donation to the author.
-
-Opening Twdata.Dat for input/output...
-TEXT
-}
-
 # The lines of a noon run up to the write.
 deployment_lines() {
   cat <<'TEXT'
@@ -105,34 +95,20 @@ expect_failure "Disk full" "file.write_record("
 expect_unchanged twdata.dat
 
 # Failures injected by strace into the calls on the data file.
+# inject_case SPEC MESSAGE CALL: a file that holds sector 551's record whole.
+inject_case() {
+  cd "$(game_dir)"
+  data_file $((record + 126 + 500))
+  noon_run strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e inject="$1"
+  expect_failure "$2" "$3"
+  expect_unchanged twdata.dat
+}
 if command -v strace > /dev/null && strace -o /dev/null true 2> /dev/null; then
-  inject() {
-    noon_run strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e inject="$1"
-  }
-  cd "$(game_dir)"
-  data_file $((record + 126 + 500))
-  inject pwrite64:error=ENOSPC:when=1
-  expect_failure "Disk full" "file.write_record("
-  expect_unchanged twdata.dat
-
-  cd "$(game_dir)"
-  data_file $((record + 126 + 500))
-  inject pread64:error=EIO:when=1
-  expect_failure "Device I/O error" "file.read_record("
-  expect_unchanged twdata.dat
-
-  cd "$(game_dir)"
-  data_file $((record + 126 + 500))
-  inject pwrite64:error=EIO:when=1
-  expect_failure "Device I/O error" "file.write_record("
-  expect_unchanged twdata.dat
-
+  inject_case pwrite64:error=ENOSPC:when=1 "Disk full" "file.write_record("
+  inject_case pwrite64:error=EIO:when=1 "Device I/O error" "file.write_record("
+  inject_case pread64:error=EIO:when=1 "Device I/O error" "file.read_record("
   # Read and write access refused: opened for writing only, which cannot read.
-  cd "$(game_dir)"
-  data_file $((record + 126 + 500))
-  inject openat:error=EACCES:when=1
-  expect_failure "Path/File access error" "file.read_record("
-  expect_unchanged twdata.dat
+  inject_case openat:error=EACCES:when=1 "Path/File access error" "file.read_record("
 else
   echo "strace cannot trace here: its cases are left out"
 fi

@@ -31,6 +31,17 @@ run_at() {
   TZ=UTC faketime -f "2026-12-20 ${clock}5" "$kestrovan" "$@" > out < /dev/null || status=$?
 }
 
+# The banner and the opening line, shown by every run that takes its parameters.
+banner() {
+  cat <<'TEXT'
+Kestrovan v1.00 - A TW2002 Kestrovan Generator.
+Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers
+If you find this program useful, please make a donation to the author.
+
+Opening Twdata.Dat for input/output...
+TEXT
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

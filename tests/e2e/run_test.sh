@@ -3,16 +3,6 @@ source "$(dirname "$0")/lib.sh"
 need faketime
 
 note=$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
-banner() {
-  cat <<'TEXT'
-Kestrovan v1.00 - A TW2002 Kestrovan Generator.
-Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers
-If you find this program useful, please make a donation to the author.
-
-Opening Twdata.Dat for input/output...
-TEXT
-}
-
 # No data file at noon: it is created, sector 551 gets 233 fighters in Toll.
 cd "$(game_dir)"
 run_at 12:00:00.00 X:1 M:500
