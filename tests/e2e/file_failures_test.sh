@@ -71,6 +71,16 @@ expect_failure "Path/File access error" "file.open("
 [ -d twdata.dat ] && [ -z "$(ls -A twdata.dat)" ] || fail "the directory twdata.dat changed"
 [ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared: $(ls | tr '\n' ' ')"
 
+# A current directory that has been removed: no directory to create the file in.
+gone=$(game_dir)
+cd "$gone"
+rmdir "$gone"
+status=0
+TZ=UTC faketime -f "2026-12-20 12:00:00.005" "$kestrovan" X:1 M:500 > "$scratch/out" < /dev/null || status=$?
+cd "$scratch"
+expect_failure "Path not found" "file.open("
+[ ! -e "$gone" ] || fail "the removed directory came back"
+
 # A file size limit below the record: nothing can be written, nothing is.
 cd "$(game_dir)"
 data_file 30000
