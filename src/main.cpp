@@ -27,17 +27,6 @@ void open_standard_descriptors() noexcept {
   }
 }
 
-// The report has been written: a failure of the close that follows it has
-// no one to be reported to, and must not end the program before the console
-// is handed back.
-void close_after_report(kestrovan::sector_file& file) noexcept {
-  try {
-    file.close();
-  } catch (const kestrovan::fatal_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +47,7 @@ int main(int argc, char** argv) {
     } catch (const fatal_error& failure) {
       console.abandon_output();
       write_report(STDOUT_FILENO, fatal_report(failure.error_number(), failure.location()).view());
-      close_after_report(file);
+      file.release();
       if (user_at_console()) wait_for_key();
       console.hand_back();
       return exit_fatal_error;

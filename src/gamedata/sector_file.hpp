@@ -1,7 +1,10 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 
@@ -16,6 +19,12 @@ constexpr std::int64_t record_offset(std::int32_t sector_number) noexcept {
   return std::int64_t{126} * sector_number + 19026;
 }
 
+// The same place counted from 1. Positions are signed 32-bit values: a
+// sector whose position lies outside 1..2^31-1 is "Bad record number".
+constexpr std::int64_t record_position(std::int32_t sector_number) noexcept {
+  return record_offset(sector_number) + 1;
+}
+
 // The system calls the sector file makes. Tests swap them to fail a chosen call.
 struct file_system_calls {
   int (*open)(const char* path, int flags, mode_t mode);
@@ -24,6 +33,9 @@ struct file_system_calls {
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
   int (*ftruncate)(int fd, off_t length);
+  DIR* (*opendir)(const char* path);
+  dirent* (*readdir)(DIR* directory);
+  int (*closedir)(DIR* directory);
 };
 
 const file_system_calls& system_file_calls() noexcept;
@@ -33,31 +45,68 @@ const file_system_calls& system_file_calls() noexcept;
 class sector_file {
  public:
   explicit sector_file(const file_system_calls& calls = system_file_calls()) noexcept : calls_(calls) {}
-  ~sector_file();
+  ~sector_file() { release(); }
   sector_file(const sector_file&) = delete;
   sector_file& operator=(const sector_file&) = delete;
 
   // Opens the file for reading and writing (falling back to writing only,
-  // then reading only, when access is refused); creates it when missing.
+  // then reading only, when access is refused); creates it as TWDATA.DAT,
+  // empty, when missing. Never truncates and reads nothing. The name is
+  // matched without regard to case: "twdata.dat" first, then "TWDATA.DAT",
+  // then the first other spelling in byte order. The name and the access
+  // found are kept, so every later open costs one system call.
   void open(const std::source_location& where = std::source_location::current());
 
-  // The record of the sector; bytes beyond the end of the file read as zero.
+  // The record of the sector in one read; bytes beyond the end of the file
+  // read as zero. Never changes the file.
   void read_record(std::int32_t sector_number, sector_record& record,
                    const std::source_location& where = std::source_location::current());
 
   // Writes the whole record in one request. A write that fails or stores
-  // fewer bytes leaves the file as it was before, then is reported.
+  // fewer bytes puts the record's old bytes and the file's old length back,
+  // closes the file, then is reported ("Disk full" for a short write). The
+  // old bytes are those of the last read of the record since the open; with
+  // none, the write reads them first.
   void write_record(std::int32_t sector_number, const sector_record& record,
                     const std::source_location& where = std::source_location::current());
 
-  // Releases the file; nothing happens when it is not open.
+  // Releases the file; nothing happens when it is not open. The file is
+  // released even when the system reports the close as failed.
   void close(const std::source_location& where = std::source_location::current());
+
+  // Releases the file without reporting anything: for the way out after a
+  // failure has already been reported.
+  void release() noexcept;
 
   bool is_open() const noexcept { return fd_ >= 0; }
 
  private:
+  // "TWDATA.DAT" and every other spelling are ten characters long.
+  using file_name = std::array<char, 11>;
+
+  int open_with_access_steps(const char* name) noexcept;
+  bool open_existing(const char* name, const std::source_location& where);
+  bool find_other_spelling(file_name& found, const std::source_location& where);
+  void create_file(const std::source_location& where);
+  std::int64_t checked_offset(std::int32_t sector_number, const std::source_location& where) const;
+  void require_open(const std::source_location& where) const;
+  void learn_record_in_file(std::int32_t sector_number, std::int64_t offset, const std::source_location& where);
+  void put_back_record_in_file(std::int64_t offset, ssize_t put, std::int64_t old_length) noexcept;
+
   const file_system_calls& calls_;
   int fd_ = -1;
+
+  // The name and the access that the first open of the run found.
+  file_name name_{};
+  std::size_t first_access_step_ = 0;
+
+  // The record as it last lay in the open file, for putting back after a
+  // failed write: its sector, how many of its bytes were inside the file
+  // (fewer than 126 when the file ended there) and those bytes.
+  bool knows_record_in_file_ = false;
+  std::int32_t sector_in_file_ = 0;
+  std::size_t bytes_in_file_ = 0;
+  sector_record record_in_file_;
 };
 
 }  // namespace kestrovan

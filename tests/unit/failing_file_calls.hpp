@@ -1,0 +1,128 @@
+#pragma once
+
+// A file_system_calls that records every call and fails a chosen one with a
+// chosen errno, after the manner of SQLite's test_syscall. The calls that do
+// not fail are the real ones. The plan is global, as the seam is a table of
+// plain function pointers; reset it at the start of every test.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "gamedata/sector_file.hpp"
+
+namespace kestrovan::test_support {
+
+enum class call_kind { any, open, pread, pwrite, close, fstat, ftruncate, opendir, readdir, closedir };
+
+struct recorded_call {
+  call_kind kind;
+  std::string path;  // open only
+  int flags = 0;     // open only
+};
+
+// Fails the nth call of the kind (counted from 1 over all calls for `any`).
+// A failing pwrite may first store some bytes of its request for real: with
+// errno_value 0 it then returns that count (a short write), otherwise -1.
+struct injected_failure {
+  call_kind kind = call_kind::any;
+  int nth = 0;
+  int errno_value = 0;
+  int stored_bytes = -1;
+};
+
+struct fault_plan {
+  std::vector<injected_failure> failures;
+  std::vector<recorded_call> calls;
+
+  void reset(std::vector<injected_failure> planned = {}) {
+    failures = std::move(planned);
+    calls.clear();
+  }
+  std::size_t count(call_kind kind) const {
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(), [kind](const recorded_call& c) { return c.kind == kind; }));
+  }
+};
+
+inline fault_plan plan;
+
+namespace detail {
+
+// Records the call; returns the failure planned for it, or nullptr.
+inline const injected_failure* record(call_kind kind, const char* path = nullptr, int flags = 0) {
+  plan.calls.push_back({kind, path ? path : "", flags});
+  const auto of_kind = static_cast<int>(plan.count(kind));
+  const auto all = static_cast<int>(plan.calls.size());
+  for (const auto& failure : plan.failures) {
+    if (failure.kind == kind ? failure.nth == of_kind : failure.kind == call_kind::any && failure.nth == all) {
+      return &failure;
+    }
+  }
+  return nullptr;
+}
+
+inline int fake_open(const char* path, int flags, mode_t mode) {
+  if (const auto* failure = record(call_kind::open, path, flags)) return errno = failure->errno_value, -1;
+  return ::open(path, flags, mode);
+}
+inline ssize_t fake_pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (const auto* failure = record(call_kind::pread)) return errno = failure->errno_value, -1;
+  return ::pread(fd, buffer, count, offset);
+}
+inline ssize_t fake_pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  if (const auto* failure = record(call_kind::pwrite)) {
+    if (failure->stored_bytes >= 0) {
+      const ssize_t stored = ::pwrite(fd, buffer, static_cast<std::size_t>(failure->stored_bytes), offset);
+      if (failure->errno_value == 0) return stored;
+    }
+    return errno = failure->errno_value, -1;
+  }
+  return ::pwrite(fd, buffer, count, offset);
+}
+// As on Linux, the descriptor is gone even when the close reports a failure.
+inline int fake_close(int fd) {
+  const auto* failure = record(call_kind::close);
+  const int result = ::close(fd);
+  if (failure) return errno = failure->errno_value, -1;
+  return result;
+}
+inline int fake_fstat(int fd, struct stat* status) {
+  if (const auto* failure = record(call_kind::fstat)) return errno = failure->errno_value, -1;
+  return ::fstat(fd, status);
+}
+inline int fake_ftruncate(int fd, off_t length) {
+  if (const auto* failure = record(call_kind::ftruncate)) return errno = failure->errno_value, -1;
+  return ::ftruncate(fd, length);
+}
+inline DIR* fake_opendir(const char* path) {
+  if (const auto* failure = record(call_kind::opendir)) return errno = failure->errno_value, nullptr;
+  return ::opendir(path);
+}
+inline dirent* fake_readdir(DIR* directory) {
+  if (const auto* failure = record(call_kind::readdir)) return errno = failure->errno_value, nullptr;
+  return ::readdir(directory);
+}
+inline int fake_closedir(DIR* directory) {
+  const auto* failure = record(call_kind::closedir);
+  const int result = ::closedir(directory);
+  if (failure) return errno = failure->errno_value, -1;
+  return result;
+}
+
+}  // namespace detail
+
+inline const file_system_calls& failing_file_calls() {
+  static const file_system_calls calls{detail::fake_open,      detail::fake_pread,   detail::fake_pwrite,
+                                       detail::fake_close,     detail::fake_fstat,   detail::fake_ftruncate,
+                                       detail::fake_opendir,   detail::fake_readdir, detail::fake_closedir};
+  return calls;
+}
+
+}  // namespace kestrovan::test_support

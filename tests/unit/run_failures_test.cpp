@@ -1,0 +1,248 @@
+// Whole deployment runs in-process with a failing file system: every system
+// call of a run fails in turn, and the run must end with the call's error,
+// at its call site, with the data file as it was.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "deployment_run.hpp"
+#include "errors/fatal_error.hpp"
+#include "errors/message_table.hpp"
+#include "failing_file_calls.hpp"
+#include "recording_console.hpp"
+#include "scratch_directory.hpp"
+
+namespace kestrovan {
+namespace {
+
+using test_support::bytes;
+using test_support::call_kind;
+using test_support::directory_contents;
+using test_support::injected_failure;
+using test_support::plan;
+using test_support::recorded_call;
+using test_support::write_file;
+
+using directory_picture = std::map<std::string, bytes>;
+
+time_of_day noon() noexcept { return {12, 0, 0, 0}; }
+
+struct run_result {
+  std::optional<fatal_error> failure;  // nullopt: the run ended by itself
+  test_support::recording_console console;
+  std::vector<recorded_call> calls;
+  directory_picture contents;
+};
+
+// One run of "X:1 M:500" at noon with the failures planned, ended as main
+// ends it: a failure releases the file.
+run_result run_with(std::vector<injected_failure> failures = {}) {
+  run_result result;
+  plan.reset(std::move(failures));
+  sector_file file(test_support::failing_file_calls());
+  try {
+    EXPECT_EQ(deployment_run("X:1 M:500", {result.console, file, noon}), exit_normal);
+  } catch (const fatal_error& failure) {
+    result.failure = failure;
+    file.release();
+  }
+  result.calls = plan.calls;
+  result.contents = directory_contents();
+  return result;
+}
+
+// A data file of all 1000 sectors with these fighter counts (0 elsewhere).
+bytes universe(const std::map<std::int32_t, std::int16_t>& fighter_counts) {
+  bytes content = test_support::patterned_bytes(static_cast<std::size_t>(record_offset(1000) + 126));
+  for (std::int32_t sector = 1; sector <= 1000; ++sector) {
+    const auto found = fighter_counts.find(sector);
+    const auto count = static_cast<std::uint16_t>(found == fighter_counts.end() ? 0 : found->second);
+    const auto at = static_cast<std::size_t>(record_offset(sector)) + sector_record::fighter_count_offset;
+    content[at] = static_cast<std::uint8_t>(count & 0xFF);
+    content[at + 1] = static_cast<std::uint8_t>(count >> 8);
+  }
+  return content;
+}
+
+// The operation of the run that made the call, told from the call before it.
+std::string operation_of(const std::vector<recorded_call>& calls, std::size_t i) {
+  switch (calls[i].kind) {
+    case call_kind::pread: return "read_record";
+    case call_kind::fstat:
+    case call_kind::pwrite: return "write_record";
+    case call_kind::close:
+      if (i > 0 && calls[i - 1].kind == call_kind::pwrite) return "close after the write";
+      if (i > 0 && calls[i - 1].kind == call_kind::pread) return "close of a rejected sector";
+      return "open";  // the close of the file just created
+    default: return "open";
+  }
+}
+
+struct scenario {
+  std::string name;
+  std::map<std::string, bytes> files;
+};
+
+void PrintTo(const scenario& data_files, std::ostream* out) { *out << data_files.name; }
+
+class RunFailures : public ::testing::TestWithParam<scenario> {
+ protected:
+  void SetUp() override {
+    lay_out_files();
+    before_ = directory_contents();
+  }
+
+  // The scenario's files, and nothing else, in the current directory.
+  void lay_out_files() const {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+    for (const auto& [name, content] : GetParam().files) write_file(name, content);
+  }
+
+  test_support::scratch_directory directory_;
+  directory_picture before_;
+};
+
+// The 1st, 2nd, 3rd ... call of the run fails with each errno in turn.
+TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched) {
+  const run_result normal = run_with();
+  ASSERT_FALSE(normal.failure);
+  const directory_picture after = normal.contents;
+  lay_out_files();
+
+  struct outcome {
+    int errno_value;
+    int stored_bytes;  // a pwrite that stores this many bytes and returns the count
+    int expected;
+  };
+  const outcome outcomes[] = {
+      {EIO, -1, error_number::device_io_error},
+      {ENOMEM, -1, error_number::out_of_memory},
+      {EMFILE, -1, error_number::path_file_access_error},
+      {0, 60, error_number::disk_full},
+  };
+  std::map<std::string, error_location> location_of_operation;
+  for (std::size_t i = 0; i < normal.calls.size(); ++i) {
+    const recorded_call& call = normal.calls[i];
+    const bool created = std::any_of(normal.calls.begin(), normal.calls.begin() + static_cast<std::ptrdiff_t>(i),
+                                     [](const recorded_call& c) { return (c.flags & O_CREAT) != 0; });
+    for (const auto& [errno_value, stored_bytes, expected] : outcomes) {
+      if (stored_bytes >= 0 && call.kind != call_kind::pwrite) continue;
+      SCOPED_TRACE(testing::Message() << "call " << i + 1 << " (" << operation_of(normal.calls, i) << ", "
+                                      << static_cast<int>(call.kind) << " " << call.path << "): "
+                                      << (errno_value ? std::strerror(errno_value) : "a short write"));
+      const run_result failed = run_with({{call_kind::any, static_cast<int>(i + 1), errno_value, stored_bytes}});
+
+      if (call.kind == call_kind::closedir) {  // the listing was complete: nothing is lost
+        EXPECT_FALSE(failed.failure);
+        EXPECT_EQ(failed.contents, after);
+      } else if (!failed.failure) {
+        ADD_FAILURE() << "the run ended normally";
+      } else {
+        EXPECT_EQ(failed.failure->error_number(), expected);
+        EXPECT_EQ(std::string(failed.failure->what()), message_text(expected));
+        const error_location where = failed.failure->location();
+        EXPECT_EQ(where.segment, code_segment);
+        const auto [known, inserted] = location_of_operation.emplace(operation_of(normal.calls, i), where);
+        EXPECT_EQ(known->second, where) << "one operation, two locations";
+
+        if (call.kind == call_kind::close && i + 1 == normal.calls.size()) {
+          EXPECT_EQ(failed.contents, after) << "the write was complete before the close failed";
+        } else if (created) {
+          const directory_picture created_empty{{"TWDATA.DAT", {}}};
+          EXPECT_EQ(failed.contents, created_empty);
+        } else {
+          EXPECT_EQ(failed.contents, before_);
+        }
+        // Nothing is shown after the failure.
+        ASSERT_LE(failed.console.shown.size(), normal.console.shown.size());
+        EXPECT_TRUE(std::equal(failed.console.shown.begin(), failed.console.shown.end(), normal.console.shown.begin()));
+      }
+      lay_out_files();
+    }
+  }
+
+  // Distinct call sites of the run, distinct locations.
+  std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> operation_at;
+  for (const auto& [operation, where] : location_of_operation) {
+    const auto [known, inserted] = operation_at.emplace(std::pair(where.segment, where.offset), operation);
+    EXPECT_TRUE(inserted) << operation << " and " << known->second << " share a location";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, RunFailures,
+    ::testing::Values(scenario{"NoDataFile", {}},
+                      // Sector 551, the first draw at noon, holds -1 fighters.
+                      scenario{"SectorOfTheFirstDrawOccupied", {{"twdata.dat", universe({{551, -1}})}}},
+                      scenario{"OtherSpelling", {{"TwData.Dat", universe({{551, 12}})}}},
+                      scenario{"FileEndingInsideTheRecord",
+                               {{"twdata.dat", bytes(static_cast<std::size_t>(record_offset(551) + 40), 0x5A)}}}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+class SectorSearch : public ::testing::Test {
+ protected:
+  void SetUp() override { plan.reset(); }
+  test_support::scratch_directory directory_;
+};
+
+// Every sector but 7 holds fighters, some of them -1. After the first open,
+// a rejected try costs one open, one read and one close, the accepted one
+// adds the write; only sector 7's record changes, in its five fields.
+TEST_F(SectorSearch, EveryTryCostsOneOpenOneReadAndOneClose) {
+  std::map<std::int32_t, std::int16_t> counts;
+  for (std::int32_t sector = 1; sector <= 1000; ++sector) {
+    if (sector != 7) counts[sector] = static_cast<std::int16_t>(sector % 2 ? -1 : sector);
+  }
+  const bytes before = universe(counts);
+  write_file("twdata.dat", before);
+
+  const run_result run = run_with();
+  ASSERT_FALSE(run.failure);
+  EXPECT_NE(run.console.transcript().find("Sector  7 Targetted for Fighter Toss\n"), std::string::npos);
+
+  using enum call_kind;
+  const std::vector<call_kind> rejected_try{open, pread, close};
+  const std::vector<call_kind> accepted_try{open, pread, pwrite, close};
+  std::vector<call_kind> kinds;
+  for (const auto& call : run.calls) kinds.push_back(call.kind);
+  const std::size_t tries = plan.count(pread);
+  ASSERT_GT(tries, 1u);
+  std::vector<call_kind> expected;
+  for (std::size_t i = 1; i < tries; ++i) expected.insert(expected.end(), rejected_try.begin(), rejected_try.end());
+  expected.insert(expected.end(), accepted_try.begin(), accepted_try.end());
+  EXPECT_EQ(kinds, expected);
+
+  const bytes after = run.contents.at("twdata.dat");
+  ASSERT_EQ(after.size(), before.size());
+  const auto record = static_cast<std::size_t>(record_offset(7));
+  const auto is_written_field = [](std::size_t at) {
+    return (at >= 42 && at <= 83) || at == 104 || at == 105 || at == 110 || at == 111 || at == 118 || at == 119;
+  };
+  for (std::size_t at = 0; at < before.size(); ++at) {
+    if (at >= record && at < record + 126 && is_written_field(at - record)) continue;
+    ASSERT_EQ(after[at], before[at]) << "byte " << at;
+  }
+}
+
+TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {
+  std::map<std::int32_t, std::int16_t> counts;
+  for (std::int32_t sector = 1; sector <= 1000; ++sector) counts[sector] = static_cast<std::int16_t>(sector % 3 - 1 ? sector % 3 - 1 : 5);
+  write_file("twdata.dat", universe(counts));
+  const directory_picture before = directory_contents();
+
+  const run_result run = run_with();
+  ASSERT_TRUE(run.failure);
+  EXPECT_EQ(run.failure->error_number(), error_number::no_free_sector);
+  EXPECT_STREQ(run.failure->what(), "No sector free of fighters");
+  EXPECT_EQ(run.contents, before);
+  EXPECT_EQ(plan.count(call_kind::pwrite), 0u);
+  EXPECT_EQ(run.console.shown.back().text, "Opening Twdata.Dat for input/output...");
+}
+
+}  // namespace
+}  // namespace kestrovan
