@@ -145,7 +145,7 @@ TEST_F(KeyWait, ReadsTheWholeKeyWithoutEchoAndRestoresTheModes) {
 TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
   // Typed before the wait: echoed as the terminal does, then discarded.
   type(master_, "xy");
-  pause_ = 300ms;
+  pause_ = 1s;  // long enough that "z" lands inside it on a loaded machine
   auto waiting = start_wait();
   EXPECT_EQ(read_until(master_, prompt, 2s), "xy" + std::string(prompt));
   // Typed during the pause: neither echoed nor taken as the key.
