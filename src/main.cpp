@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cmdline/parameters.hpp"
-#include "console/stream_console.hpp"
+#include "console/text_console.hpp"
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/message_table.hpp"
@@ -53,19 +53,19 @@ int main(int argc, char** argv) {
 
   using namespace kestrovan;
   try {
-    stream_console console(STDOUT_FILENO);
+    const auto console = open_text_console(STDOUT_FILENO);
     sector_file file;
     try {
-      const int status = deployment_run(command_tail(argc, argv), {console, file});
-      console.hand_back();
+      const int status = deployment_run(command_tail(argc, argv), {*console, file});
+      console->hand_back();
       return status;
     } catch (const fatal_error& failure) {
-      console.abandon_output();
+      console->abandon_output();
       const error_location where = failure.location();
       write_all("\r\n" + std::string(failure.what()) + " in module KESTROV  at address " + hex4(where.segment) +
                 ":" + hex4(where.offset) + "\r\n");
       file.close();
-      console.hand_back();
+      console->hand_back();
       return exit_fatal_error;
     }
   } catch (const std::bad_alloc&) {
