@@ -248,13 +248,16 @@ void ignore_signal(int signal_number, struct sigaction& previous) noexcept {
 }  // namespace
 
 terminal_guard::terminal_guard(int output_fd) noexcept : output_fd_(output_fd) {
-  if (isatty(STDIN_FILENO)) {
+  // The keyboard side of the terminal: standard input when it is a
+  // terminal (reading its modes tells), else the controlling terminal.
+  if (tcgetattr(STDIN_FILENO, &modes_) == 0) {
     input_fd_ = STDIN_FILENO;
+    have_modes_ = true;
   } else {
     input_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     input_opened_ = input_fd_ >= 0;
+    have_modes_ = input_opened_ && tcgetattr(input_fd_, &modes_) == 0;
   }
-  have_modes_ = input_fd_ >= 0 && tcgetattr(input_fd_, &modes_) == 0;
 
   ignore_signal(SIGINT, previous_interrupt_);
   ignore_signal(SIGQUIT, previous_quit_);

@@ -28,7 +28,11 @@ std::vector<std::string> environment_with(std::vector<std::string> extra) {
                                        // 12:00:00.00: sector 551 and 233 fighters on a missing file.
                                        "FAKETIME=2026-12-20 12:00:00.005",
                                        "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"};
-  settings.insert(settings.end(), extra.begin(), extra.end());
+  for (const auto& setting : extra) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(settings, [&](const std::string& s) { return s.starts_with(name); });
+    settings.push_back(setting);
+  }
   return settings;
 }
 
@@ -184,16 +188,21 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
 }
 
 TEST(ConsoleOnTerminal, RefusalFromMidScreenGoesBelowTheCommand) {
-  scratch_directory game;
-  vterm_session terminal(80, 25);
-  terminal.feed(screen_before(13, "kestrovan X:1"));
-  ASSERT_EQ(terminal.run(kestrovan_with({"X:1"}, game)), 2 << 8);
+  for (const char* input : {"", "/dev/null"}) {  // the terminal is asked through /dev/tty then
+    SCOPED_TRACE(input);
+    scratch_directory game;
+    vterm_session terminal(80, 25);
+    terminal.feed(screen_before(13, "kestrovan X:1"));
+    run_options options = kestrovan_with({"X:1"}, game);
+    options.standard_input = input;
+    ASSERT_EQ(terminal.run(options), 2 << 8);
 
-  for (int row = 1; row <= 11; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row), 80));
-  EXPECT_EQ(terminal.row_text(12), padded("$ kestrovan X:1", 80));
-  expect_row(terminal, 13, {{"Invalid command line parameters!", 28}}, -1);
-  for (int row = 14; row <= 25; ++row) expect_row(terminal, row, {}, -1);
-  expect_handed_back(terminal, 14, 1);
+    for (int row = 1; row <= 11; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row), 80));
+    EXPECT_EQ(terminal.row_text(12), padded("$ kestrovan X:1", 80));
+    expect_row(terminal, 13, {{"Invalid command line parameters!", 28}}, -1);
+    for (int row = 14; row <= 25; ++row) expect_row(terminal, row, {}, -1);
+    expect_handed_back(terminal, 14, 1);
+  }
 }
 
 TEST(ConsoleOnTerminal, RefusalFromTheBottomRowLeavesTheBottomRowAlone) {
@@ -263,6 +272,42 @@ TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
             "Done! \r\n");
   for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, 7);
   expect_handed_back(terminal, 1, 1);
+}
+
+TEST(ConsoleOnTerminal, DumbTerminalGetsPlainText) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed("before\r\n");
+  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game, {"TERM=dumb"})), 0);
+  EXPECT_EQ(terminal.output().find('\033'), std::string::npos);
+  EXPECT_EQ(terminal.row_text(1), padded("before", 80));  // not cleared
+  EXPECT_EQ(terminal.row_text(2), padded("Kestrovan v1.00 - A TW2002 Kestrovan Generator.", 80));
+  EXPECT_EQ(terminal.row_text(11), padded("Done! ", 80));
+  EXPECT_EQ(terminal.cell(2, 1).foreground, -1);
+  EXPECT_EQ(terminal.cursor_row(), 12);
+}
+
+TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  // The draw at noon, 0.4677, times 100000 is past 32767: "Overflow".
+  terminal.start(kestrovan_with({"X:1", "M:100000"}, game));
+  // A key, should the report wait for one.
+  if (terminal.pump_until([&] { return terminal.output().find("Hit any key") != std::string::npos; }))
+    terminal.type("k");
+  ASSERT_TRUE(WIFEXITED(terminal.finish()));
+
+  expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
+  expect_row(terminal, 7, {}, 7);  // the report's own line end first
+  const std::string report = terminal.row_text(8);
+  EXPECT_EQ(report.substr(0, 39), "Overflow in module KESTROV  at address ");
+  for (int column = 1; column <= 48; ++column) {
+    EXPECT_EQ(terminal.cell(8, column).foreground, -1) << column;
+    EXPECT_EQ(terminal.cell(8, column).background, -1) << column;
+  }
+  const int end_row = terminal.cursor_row();
+  EXPECT_GE(end_row, 9);
+  expect_handed_back(terminal, end_row, 1);
 }
 
 TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {

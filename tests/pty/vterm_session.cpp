@@ -105,6 +105,11 @@ void vterm_session::start(const run_options& options) {
     if (terminal < 0) _exit(126);
     for (int fd = 0; fd <= 2; ++fd) dup2(terminal, fd);
     if (terminal > 2) close(terminal);
+    if (!options.standard_input.empty()) {
+      const int file = open(options.standard_input.c_str(), O_RDONLY);
+      if (file < 0 || dup2(file, 0) < 0) _exit(126);
+      close(file);
+    }
     if (!options.standard_output.empty()) {
       const int file = open(options.standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0 || dup2(file, 1) < 0) _exit(126);

@@ -35,6 +35,7 @@ struct run_options {
   std::vector<std::string> arguments;    // argv, the program's path first
   std::vector<std::string> environment;  // "NAME=value", the whole environment
   std::string directory = ".";           // working directory of the program
+  std::string standard_input;            // a file for standard input instead of the terminal
   std::string standard_output;           // a file for standard output instead of the terminal
   bool answer_queries = true;            // false: a terminal that never answers
   std::chrono::milliseconds time_limit{10000};
