@@ -10,8 +10,8 @@ namespace kestrovan {
 
 // The console when standard output is not a terminal: the texts as plain
 // bytes, CR LF for each line end, no colour. Failed writes are ignored.
-// clear_screen blanks the terminal on screen_fd, when there is one, in the
-// current colour, and leaves its colours as they were.
+// clear_screen blanks the terminal on screen_fd (owned, closed at the end),
+// when there is one, in the current colour, and resets its colours after.
 class stream_console : public text_console {
  public:
   explicit stream_console(int fd, int width = 80, int screen_fd = -1,
