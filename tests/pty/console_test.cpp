@@ -310,6 +310,21 @@ TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
   expect_handed_back(terminal, end_row, 1);
 }
 
+TEST(ConsoleOnTerminal, InterruptKeysDoNotStopTheRun) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed(screen_before(10, "kestrovan X:1"));
+  run_options options = kestrovan_with({"X:1"}, game);
+  options.answer_queries = false;  // the run waits for the answer meanwhile
+  terminal.start(options);
+  ASSERT_TRUE(terminal.pump_until([&] { return terminal.output().find("\033[c") != std::string::npos; }));
+  terminal.type("\003\034");  // Ctrl-C, Ctrl-backslash
+  EXPECT_EQ(terminal.finish(), 2 << 8);
+  // With no answer the cursor counts as on the bottom row.
+  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
+  expect_handed_back(terminal, 24, 1);
+}
+
 TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
