@@ -5,7 +5,7 @@
 #include <new>
 
 #include "cmdline/parameters.hpp"
-#include "console/stream_console.hpp"
+#include "console/text_console.hpp"
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
@@ -38,18 +38,18 @@ int main(int argc, char** argv) {
 
   using namespace kestrovan;
   try {
-    stream_console console(STDOUT_FILENO);
+    const auto console = open_text_console(STDOUT_FILENO);
     sector_file file;
     try {
-      const int status = deployment_run(command_tail(argc, argv), {console, file});
-      console.hand_back();
+      const int status = deployment_run(command_tail(argc, argv), {*console, file});
+      console->hand_back();
       return status;
     } catch (const fatal_error& failure) {
-      console.abandon_output();
+      console->abandon_output();
       write_report(STDOUT_FILENO, fatal_report(failure.error_number(), failure.location()).view());
       file.release();
       if (user_at_console()) wait_for_key();
-      console.hand_back();
+      console->hand_back();
       return exit_fatal_error;
     }
   } catch (const std::bad_alloc&) {

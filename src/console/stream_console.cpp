@@ -6,18 +6,31 @@
 
 namespace kestrovan {
 
-void stream_console::set_colour(int colour_number) {
-  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call);
+stream_console::~stream_console() {
+  if (screen_fd_ >= 0) ::close(screen_fd_);
 }
 
-void stream_console::show_text(std::string_view text) { write_out(text, false); }
+void stream_console::clear_screen() {
+  if (screen_fd_ < 0) return;
+  pending_.clear();
+  append_attribute(pending_, attribute_, depth_);
+  pending_ += "\033[2J\033[H\033[0m";
+  write_pending(screen_fd_);
+}
 
-void stream_console::show_line(std::string_view text) { write_out(text, true); }
+void stream_console::set_colour(int colour_number) {
+  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call);
+  attribute_ = attribute_of(colour_number, 0);
+}
 
-void stream_console::write_out(std::string_view text, bool line_end) {
+void stream_console::show_text(std::string_view text) { put_text(text, false); }
+
+void stream_console::show_line(std::string_view text) { put_text(text, true); }
+
+void stream_console::put_text(std::string_view text, bool line_end) {
+  pending_.clear();
   // The fit test: a text longer than the rest of the line starts a new one.
   const auto room = static_cast<std::size_t>(width_ - (column_ - 1) > 0 ? width_ - (column_ - 1) : 0);
-  pending_.clear();
   if (text.size() > room && column_ != 1) {
     pending_ += "\r\n";
     column_ = 1;
@@ -28,10 +41,14 @@ void stream_console::write_out(std::string_view text, bool line_end) {
     pending_ += "\r\n";
     column_ = 1;
   }
-  // One write per operation; a failed or short write goes unnoticed.
+  write_pending(fd_);
+}
+
+// One write per operation; a failed or short write goes unnoticed.
+void stream_console::write_pending(int fd) noexcept {
   std::string_view rest = pending_;
   while (!rest.empty()) {
-    const ssize_t put = ::write(fd_, rest.data(), rest.size());
+    const ssize_t put = ::write(fd, rest.data(), rest.size());
     if (put <= 0) break;
     rest.remove_prefix(static_cast<std::size_t>(put));
   }

@@ -2,27 +2,38 @@
 
 #include <string>
 
+#include "console/screen.hpp"
+#include "console/terminal.hpp"
 #include "console/text_console.hpp"
 
 namespace kestrovan {
 
 // The console when standard output is not a terminal: the texts as plain
 // bytes, CR LF for each line end, no colour. Failed writes are ignored.
+// clear_screen blanks the terminal on screen_fd (owned, closed at the end),
+// when there is one, in the current colour, and resets its colours after.
 class stream_console : public text_console {
  public:
-  explicit stream_console(int fd, int width = 80) noexcept : fd_(fd), width_(width) {}
+  explicit stream_console(int fd, int width = 80, int screen_fd = -1,
+                          colour_depth depth = colour_depth::ansi) noexcept
+      : fd_(fd), width_(width), screen_fd_(screen_fd), depth_(depth) {}
+  ~stream_console() override;
 
-  void clear_screen() override {}
+  void clear_screen() override;
   void set_colour(int colour_number) override;
   void show_text(std::string_view text) override;
   void show_line(std::string_view text) override;
 
  private:
-  void write_out(std::string_view text, bool line_end);
+  void put_text(std::string_view text, bool line_end);
+  void write_pending(int fd) noexcept;
 
   int fd_;
   int width_;
+  int screen_fd_;
+  colour_depth depth_;
   int column_ = 1;
+  attribute attribute_ = light_grey_on_black;
   std::string pending_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 namespace kestrovan {
@@ -25,5 +26,10 @@ class text_console {
   // Gives the terminal back as it was found. Safe to call more than once.
   virtual void hand_back() {}
 };
+
+// The console for standard output (fd), on the route chosen once here: the
+// screen when fd is a terminal that takes control sequences (TERM is not
+// "dumb"), the plain stream otherwise.
+std::unique_ptr<text_console> open_text_console(int fd);
 
 }  // namespace kestrovan

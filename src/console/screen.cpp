@@ -1,0 +1,77 @@
+#include "console/screen.hpp"
+
+#include <algorithm>
+
+#include "errors/fatal_error.hpp"
+
+namespace kestrovan {
+
+screen::screen(int width, int height, int cursor_row, int cursor_column, screen_display* display)
+    : width_(width),
+      height_(height),
+      row_(cursor_row),
+      column_(cursor_column),
+      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      display_(display) {
+  if (row_ >= height_) {
+    // The bottom row stays untouched: what would be shown there goes to the
+    // last row of the text window, after the window has made room.
+    scroll_window();
+    row_ = height_ - 1;
+    if (display_) {
+      display_->show_line_end(true, attribute_);
+      display_->show_cursor_placed(row_, column_);
+    }
+  }
+}
+
+void screen::blank_rows(int first, int last) noexcept {
+  std::fill(row_cells(first), row_cells(last + 1), cell{' ', attribute_});
+}
+
+void screen::scroll_window() noexcept {
+  const int last = height_ - 1;
+  std::copy(row_cells(2), row_cells(last + 1), row_cells(1));
+  blank_rows(last, last);
+}
+
+void screen::clear_screen() {
+  blank_rows(1, height_);
+  row_ = 1;
+  column_ = 1;
+  if (display_) display_->show_cleared(attribute_);
+}
+
+void screen::set_colour(int colour_number) {
+  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call);
+  attribute_ = attribute_of(colour_number, 0);
+}
+
+void screen::line_end() {
+  const bool scrolled = row_ >= height_ - 1;
+  if (scrolled) {
+    scroll_window();
+    row_ = height_ - 1;
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+  if (display_) display_->show_line_end(scrolled, attribute_);
+}
+
+void screen::show_text(std::string_view text) {
+  const auto room = static_cast<std::size_t>(width_ - (column_ - 1));
+  if (text.size() > room && column_ != 1) line_end();
+  // Row by row: each piece fills the row from the cursor at most to column W.
+  while (!text.empty()) {
+    if (column_ == width_ + 1) line_end();
+    const std::size_t piece = std::min(text.size(), static_cast<std::size_t>(width_ - column_ + 1));
+    cell* out = row_cells(row_) + (column_ - 1);
+    for (std::size_t i = 0; i < piece; ++i) out[i] = cell{text[i], attribute_};
+    if (display_) display_->show_cells(row_, column_, text.substr(0, piece), attribute_);
+    column_ += static_cast<int>(piece);
+    text.remove_prefix(piece);
+  }
+}
+
+}  // namespace kestrovan

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kestrovan {
+
+// The standard text attribute of a cell: foreground in bits 0-3, background
+// in bits 4-6, blink in bit 7.
+using attribute = std::uint8_t;
+
+inline constexpr attribute light_grey_on_black = 0x07;
+
+// The attribute of a colour number (0-15 plain, 16-31 blinking) on a
+// background (only its bits 0-2 count).
+constexpr attribute attribute_of(int foreground_colour, int background_colour) noexcept {
+  return static_cast<attribute>((foreground_colour >= 16 ? 0x80 : 0) + 16 * (background_colour % 8) +
+                                foreground_colour % 16);
+}
+
+struct cell {
+  char character = ' ';
+  attribute colour = light_grey_on_black;
+  friend bool operator==(const cell&, const cell&) = default;
+};
+
+// Whoever makes the screen's changes visible. The screen tells it each change
+// as it happens; rows and columns count from 1.
+class screen_display {
+ public:
+  virtual ~screen_display() = default;
+  // Every row blank in `blank`; the cursor at row 1, column 1.
+  virtual void show_cleared(attribute blank) = 0;
+  // `text` written from (row, column) on, all within the row.
+  virtual void show_cells(int row, int column, std::string_view text, attribute colour) = 0;
+  // A line end: the cursor went to column 1 of the next row, or, on the last
+  // row of the text window, the window scrolled (`scrolled`, new row blank in
+  // `blank`) and the cursor went to column 1 of the same row.
+  virtual void show_line_end(bool scrolled, attribute blank) = 0;
+  // The cursor placed at (row, column) without anything shown.
+  virtual void show_cursor_placed(int row, int column) = 0;
+};
+
+// The character-cell screen: W columns by H rows, the text window (rows 1 to
+// H - 1) in which text is shown and scrolled, the cursor and the current
+// attribute. It does no I/O; a display, when given, is told of every change.
+class screen {
+ public:
+  // Starts with the cursor where it was found; a cursor on the bottom row
+  // scrolls the text window up by one row and starts on row H - 1. The cells
+  // hold blanks in light grey on black until something is shown.
+  screen(int width, int height, int cursor_row, int cursor_column, screen_display* display = nullptr);
+
+  int width() const noexcept { return width_; }
+  int height() const noexcept { return height_; }
+  int cursor_row() const noexcept { return row_; }
+  // W + 1 after a character was written in column W: the next character
+  // starts a new line, this one does not yet (deferred wrap).
+  int cursor_column() const noexcept { return column_; }
+  attribute current_attribute() const noexcept { return attribute_; }
+  const cell& at(int row, int column) const noexcept {
+    return cells_[static_cast<std::size_t>((row - 1) * width_ + (column - 1))];
+  }
+
+  void clear_screen();
+  // 0..31; anything else is "Illegal function call".
+  void set_colour(int colour_number);
+  void show_text(std::string_view text);
+  void line_end();
+
+ private:
+  cell* row_cells(int row) noexcept { return cells_.data() + static_cast<std::ptrdiff_t>((row - 1) * width_); }
+  void blank_rows(int first, int last) noexcept;
+  void scroll_window() noexcept;
+
+  int width_;
+  int height_;
+  int row_;
+  int column_;
+  attribute attribute_ = light_grey_on_black;
+  std::vector<cell> cells_;
+  screen_display* display_;
+};
+
+}  // namespace kestrovan

@@ -1,0 +1,347 @@
+// The program in a pseudo-terminal driven by a real terminal emulator: the
+// cells it leaves, their colours and blink, and the terminal as handed back.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/screen.hpp"
+#include "vterm_session.hpp"
+
+namespace kestrovan::pty {
+namespace {
+
+// The terminal's palette index of a CGA colour number (0-15).
+int ansi_index(int cga) {
+  static constexpr int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (cga & 8) + order[cga & 7];
+}
+
+std::vector<std::string> environment_with(std::vector<std::string> extra) {
+  std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "TERM=xterm", "TZ=UTC",
+                                       // 12:00:00.00: sector 551 and 233 fighters on a missing file.
+                                       "FAKETIME=2026-12-20 12:00:00.005",
+                                       "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"};
+  for (const auto& setting : extra) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(settings, [&](const std::string& s) { return s.starts_with(name); });
+    settings.push_back(setting);
+  }
+  return settings;
+}
+
+run_options kestrovan_with(std::vector<std::string> arguments, const scratch_directory& game,
+                           std::vector<std::string> extra_environment = {}) {
+  run_options options;
+  options.arguments = {KESTROVAN_PROGRAM};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.environment = environment_with(std::move(extra_environment));
+  options.directory = game.path();
+  return options;
+}
+
+// One piece of a row: text in a CGA colour number (16-31 blinking).
+struct piece {
+  std::string text;
+  int colour;
+};
+
+// The row holds the pieces from column 1 on, then blanks in `blank` (a CGA
+// colour, or -1 for cells the program never touched).
+void expect_row(const vterm_session& terminal, int row, const std::vector<piece>& pieces, int blank) {
+  int column = 1;
+  for (const auto& p : pieces) {
+    for (const char character : p.text) {
+      const screen_cell c = terminal.cell(row, column);
+      EXPECT_EQ(c.character, static_cast<char32_t>(character)) << "row " << row << " column " << column;
+      EXPECT_EQ(c.foreground, ansi_index(p.colour % 16)) << "row " << row << " column " << column;
+      EXPECT_EQ(c.background, 0) << "row " << row << " column " << column;
+      EXPECT_EQ(c.blink, p.colour >= 16) << "row " << row << " column " << column;
+      EXPECT_FALSE(c.bold) << "row " << row << " column " << column;
+      ++column;
+    }
+  }
+  for (; column <= terminal.width(); ++column) {
+    const screen_cell c = terminal.cell(row, column);
+    EXPECT_EQ(c.character, U' ') << "row " << row << " column " << column;
+    EXPECT_EQ(c.background, blank < 0 ? -1 : 0) << "row " << row << " column " << column;
+    if (blank >= 0) {
+      EXPECT_EQ(c.foreground, ansi_index(blank)) << "row " << row << " column " << column;
+    }
+  }
+}
+
+// The terminal as the user gets it back: cursor visible at (row, column),
+// the whole screen as scroll region, default colours, echo and line editing.
+void expect_handed_back(vterm_session& terminal, int row, int column) {
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.cursor_row(), row);
+  EXPECT_EQ(terminal.cursor_column(), column);
+  const termios modes = terminal.terminal_modes();
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  // What comes next is in default colours, and a line feed on the row above
+  // the bottom one moves down instead of scrolling a region.
+  terminal.feed("\033[" + std::to_string(terminal.height() - 1) + ";1Hz\r\n");
+  const screen_cell z = terminal.cell(terminal.height() - 1, 1);
+  EXPECT_EQ(z.foreground, -1);
+  EXPECT_EQ(z.background, -1);
+  EXPECT_FALSE(z.blink);
+  EXPECT_EQ(terminal.cursor_row(), terminal.height());
+  EXPECT_EQ(terminal.row_text(terminal.height() - 1)[0], 'z');
+}
+
+std::string padded(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(width), ' ');
+  return text;
+}
+
+// Lines of text that fill the screen before a run, ending with the cursor
+// at (row, 1): "line 1" up to "line row-2", then the command of the run.
+std::string screen_before(int row, const std::string& command) {
+  std::string bytes;
+  for (int line = 1; line <= row - 2; ++line) bytes += "line " + std::to_string(line) + "\r\n";
+  return bytes + "$ " + command + "\r\n";
+}
+
+TEST(ConsoleOnTerminal, NormalRunAt80By25) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed(screen_before(20, "kestrovan X:1 M:500"));
+  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game)), 0);
+
+  expect_row(terminal, 1, {{"Kestrovan v1.00 - A TW2002 Kestrovan Generator.", 12}}, 7);
+  expect_row(terminal, 2,
+             {{"Tarnwick Support BBS: 555-0142 ", 12}, {"|", 8}, {" (c) 2026 the Kestrovan developers", 13}}, 7);
+  expect_row(terminal, 3, {{"If you find this program useful, please make a donation to the author.", 12}}, 7);
+  expect_row(terminal, 4, {}, 7);
+  expect_row(terminal, 5, {{"Opening Twdata.Dat for input/output...", 11}}, 7);
+  expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
+  expect_row(terminal, 7, {{" 233  Fighters invading sector  551 ", 11}}, 7);
+  expect_row(terminal, 8, {{"Kestrovans engaging Toll Formation.", 3}}, 7);
+  expect_row(terminal, 9, {}, 7);
+  expect_row(terminal, 10, {{"Done! ", 10}}, 7);
+  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, 7);  // cleared, the bottom row too
+  expect_handed_back(terminal, 11, 1);
+}
+
+// The console operations of the run at 12:00:00.00 on a missing file.
+struct operation {
+  int colour;
+  std::string text;
+  bool line_end;
+};
+const std::vector<operation> run_at_noon = {
+    {12, "Kestrovan v1.00 - A TW2002 Kestrovan Generator.", true},
+    {12, "Tarnwick Support BBS: 555-0142 ", false},
+    {8, "|", false},
+    {13, " (c) 2026 the Kestrovan developers", true},
+    {12, "If you find this program useful, please make a donation to the author.", true},
+    {12, "", true},
+    {11, "Opening Twdata.Dat for input/output...", true},
+    {3, "Sector  551 Targetted for Fighter Toss", true},
+    {11, " 233 ", false},
+    {11, " Fighters invading sector ", false},
+    {11, " 551 ", true},
+    {3, "Kestrovans engaging Toll Formation.", true},
+    {10, "", true},
+    {10, "Done! ", true},
+};
+
+TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
+  for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    scratch_directory game;
+    vterm_session terminal(width, height);
+    terminal.feed(screen_before(height, "kestrovan X:1 M:500"));
+    ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game)), 0);
+
+    screen expected(width, height, height, 1);
+    expected.clear_screen();
+    for (const auto& op : run_at_noon) {
+      expected.set_colour(op.colour);
+      expected.show_text(op.text);
+      if (op.line_end) expected.line_end();
+    }
+    for (int row = 1; row <= height; ++row) {
+      for (int column = 1; column <= width; ++column) {
+        const cell& want = expected.at(row, column);
+        const screen_cell got = terminal.cell(row, column);
+        EXPECT_EQ(got.character, static_cast<char32_t>(want.character)) << row << "," << column;
+        // A blank takes the background of its attribute; its foreground
+        // colour shows nowhere.
+        EXPECT_EQ(got.background, 0) << row << "," << column;
+        if (want.character != ' ') {
+          EXPECT_EQ(got.foreground, ansi_index(want.colour & 0x0F)) << row << "," << column;
+          EXPECT_EQ(got.blink, (want.colour & 0x80) != 0) << row << "," << column;
+        }
+      }
+    }
+    expect_handed_back(terminal, expected.cursor_row(), expected.cursor_column());
+  }
+}
+
+TEST(ConsoleOnTerminal, RefusalFromMidScreenGoesBelowTheCommand) {
+  for (const char* input : {"", "/dev/null"}) {  // the terminal is asked through /dev/tty then
+    SCOPED_TRACE(input);
+    scratch_directory game;
+    vterm_session terminal(80, 25);
+    terminal.feed(screen_before(13, "kestrovan X:1"));
+    run_options options = kestrovan_with({"X:1"}, game);
+    options.standard_input = input;
+    ASSERT_EQ(terminal.run(options), 2 << 8);
+
+    for (int row = 1; row <= 11; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row), 80));
+    EXPECT_EQ(terminal.row_text(12), padded("$ kestrovan X:1", 80));
+    expect_row(terminal, 13, {{"Invalid command line parameters!", 28}}, -1);
+    for (int row = 14; row <= 25; ++row) expect_row(terminal, row, {}, -1);
+    expect_handed_back(terminal, 14, 1);
+  }
+}
+
+TEST(ConsoleOnTerminal, RefusalFromTheBottomRowLeavesTheBottomRowAlone) {
+  for (const bool answering : {true, false}) {
+    SCOPED_TRACE(answering ? "answering terminal" : "silent terminal");
+    scratch_directory game;
+    vterm_session terminal(80, 25);
+    terminal.feed(screen_before(26, "kestrovan X:1"));  // 24 lines and the command: the screen scrolled once
+    ASSERT_EQ(terminal.row_text(24), padded("$ kestrovan X:1", 80));
+    ASSERT_EQ(terminal.cursor_row(), 25);
+    run_options options = kestrovan_with({"X:1"}, game);
+    options.answer_queries = answering;
+    ASSERT_EQ(terminal.run(options), 2 << 8);
+
+    // The window scrolled once to start on row 24 and once at the line end.
+    for (int row = 1; row <= 21; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row + 3), 80));
+    EXPECT_EQ(terminal.row_text(22), padded("$ kestrovan X:1", 80));
+    // Both rows came in with the scrolls, blank in the colour of the moment.
+    expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
+    EXPECT_EQ(terminal.row_text(24), std::string(80, ' '));
+    EXPECT_EQ(terminal.cell(24, 1).background, 0);
+    expect_row(terminal, 25, {}, -1);
+    expect_handed_back(terminal, 24, 1);
+  }
+}
+
+TEST(ConsoleOnTerminal, TrueColourTerminalGetsTheVgaPalette) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game, {"COLORTERM=truecolor"})), 0);
+  const struct {
+    int row, column;
+    unsigned rgb;
+  } cases[] = {{1, 1, 0xFF5555}, {2, 32, 0x555555}, {2, 34, 0xFF55FF}, {5, 1, 0x55FFFF},
+               {6, 1, 0x00AAAA}, {10, 1, 0x55FF55}, {20, 1, 0xAAAAAA}};
+  for (const auto& c : cases) {
+    const screen_cell got = terminal.cell(c.row, c.column);
+    EXPECT_EQ(got.foreground, -2) << c.row << "," << c.column;
+    EXPECT_EQ(got.foreground_rgb, c.rgb) << c.row << "," << c.column;
+    EXPECT_EQ(got.background, -2) << c.row << "," << c.column;
+    EXPECT_EQ(got.background_rgb, 0x000000u) << c.row << "," << c.column;
+  }
+  expect_handed_back(terminal, 11, 1);
+}
+
+TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed(screen_before(20, "kestrovan X:1 M:500 > out"));
+  run_options options = kestrovan_with({"X:1", "M:500"}, game);
+  options.standard_output = game.path() + "/out";
+  ASSERT_EQ(terminal.run(options), 0);
+
+  std::ifstream file(options.standard_output, std::ios::binary);
+  std::ostringstream written;
+  written << file.rdbuf();
+  EXPECT_EQ(written.str(),
+            "Kestrovan v1.00 - A TW2002 Kestrovan Generator.\r\n"
+            "Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers\r\n"
+            "If you find this program useful, please make a donation to the author.\r\n"
+            "\r\n"
+            "Opening Twdata.Dat for input/output...\r\n"
+            "Sector  551 Targetted for Fighter Toss\r\n"
+            " 233  Fighters invading sector  551 \r\n"
+            "Kestrovans engaging Toll Formation.\r\n"
+            "\r\n"
+            "Done! \r\n");
+  for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, 7);
+  expect_handed_back(terminal, 1, 1);
+}
+
+TEST(ConsoleOnTerminal, DumbTerminalGetsPlainText) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed("before\r\n");
+  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game, {"TERM=dumb"})), 0);
+  EXPECT_EQ(terminal.output().find('\033'), std::string::npos);
+  EXPECT_EQ(terminal.row_text(1), padded("before", 80));  // not cleared
+  EXPECT_EQ(terminal.row_text(2), padded("Kestrovan v1.00 - A TW2002 Kestrovan Generator.", 80));
+  EXPECT_EQ(terminal.row_text(11), padded("Done! ", 80));
+  EXPECT_EQ(terminal.cell(2, 1).foreground, -1);
+  EXPECT_EQ(terminal.cursor_row(), 12);
+}
+
+TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  // The draw at noon, 0.4677, times 100000 is past 32767: "Overflow".
+  terminal.start(kestrovan_with({"X:1", "M:100000"}, game));
+  // A key, should the report wait for one.
+  if (terminal.pump_until([&] { return terminal.output().find("Hit any key") != std::string::npos; }))
+    terminal.type("k");
+  ASSERT_TRUE(WIFEXITED(terminal.finish()));
+
+  expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
+  expect_row(terminal, 7, {}, 7);  // the report's own line end first
+  const std::string report = terminal.row_text(8);
+  EXPECT_EQ(report.substr(0, 39), "Overflow in module KESTROV  at address ");
+  for (int column = 1; column <= 48; ++column) {
+    EXPECT_EQ(terminal.cell(8, column).foreground, -1) << column;
+    EXPECT_EQ(terminal.cell(8, column).background, -1) << column;
+  }
+  const int end_row = terminal.cursor_row();
+  EXPECT_GE(end_row, 9);
+  expect_handed_back(terminal, end_row, 1);
+}
+
+TEST(ConsoleOnTerminal, InterruptKeysDoNotStopTheRun) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed(screen_before(10, "kestrovan X:1"));
+  run_options options = kestrovan_with({"X:1"}, game);
+  options.answer_queries = false;  // the run waits for the answer meanwhile
+  terminal.start(options);
+  ASSERT_TRUE(terminal.pump_until([&] { return terminal.output().find("\033[c") != std::string::npos; }));
+  terminal.type("\003\034");  // Ctrl-C, Ctrl-backslash
+  EXPECT_EQ(terminal.finish(), 2 << 8);
+  // With no answer the cursor counts as on the bottom row.
+  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
+  expect_handed_back(terminal, 24, 1);
+}
+
+TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    scratch_directory game;
+    vterm_session terminal(80, 25);
+    terminal.feed(screen_before(10, "kestrovan X:1"));
+    run_options options = kestrovan_with({"X:1"}, game);
+    options.answer_queries = false;  // the run waits for the answer meanwhile
+    terminal.start(options);
+    ASSERT_TRUE(terminal.pump_until([&] { return terminal.output().find("\033[c") != std::string::npos; }));
+    EXPECT_FALSE(terminal.terminal_modes().c_lflag & ECHO);
+    kill(terminal.pid(), signal_number);
+    const int status = terminal.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    expect_handed_back(terminal, 10, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kestrovan::pty

@@ -1,0 +1,193 @@
+#include "console/terminal.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/screen.hpp"
+
+namespace kestrovan {
+namespace {
+
+// A terminal writing into a pipe, and the screen that drives it.
+class TerminalBytes : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(pipe2(pipe_, O_NONBLOCK), 0); }
+  void TearDown() override {
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+  }
+  // What was written since the last call.
+  std::string written() {
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::read(pipe_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    return bytes;
+  }
+  int out() const { return pipe_[1]; }
+
+ private:
+  int pipe_[2] = {-1, -1};
+};
+
+TEST_F(TerminalBytes, StartHidesCursorAndSetsTextWindowKeepingTheCursor) {
+  terminal t(out(), {80, 25}, {7, 3}, colour_depth::ansi);
+  t.flush();
+  EXPECT_EQ(written(), "\033[?25l\0337\033[1;24r\0338");
+  t.hand_back();
+  EXPECT_EQ(written(), "\0337\033[r\0338\033[0m\033[?25h");
+  t.hand_back();
+  EXPECT_EQ(written(), "");
+}
+
+TEST_F(TerminalBytes, NormalRunLines) {
+  terminal t(out(), {80, 25}, {7, 3}, colour_depth::ansi);
+  screen s(80, 25, 7, 3, &t);
+  s.clear_screen();  // goes out together with the start
+  t.flush();
+  EXPECT_EQ(written(), "\033[?25l\0337\033[1;24r\0338\033[0;37;40m\033[2J\033[H");
+  s.set_colour(12);
+  s.show_text("Tarnwick ");
+  t.flush();
+  EXPECT_EQ(written(), "\033[0;91;40mTarnwick ");
+  s.set_colour(8);
+  s.show_text("|");
+  s.set_colour(13);
+  s.show_text(" notice");
+  s.line_end();
+  t.flush();
+  EXPECT_EQ(written(), "\033[0;90;40m|\033[0;95;40m notice\r\n");
+  s.set_colour(3);
+  s.line_end();  // an empty line: nothing to colour, no colour sent
+  s.show_text("x");
+  t.flush();
+  EXPECT_EQ(written(), "\r\n\033[0;36;40mx");
+}
+
+TEST_F(TerminalBytes, RefusalFromTheBottomRowScrollsTheWindowFirst) {
+  terminal t(out(), {80, 25}, {25, 1}, colour_depth::ansi);
+  screen s(80, 25, 25, 1, &t);
+  s.set_colour(28);
+  s.show_text("Invalid");
+  s.line_end();
+  t.flush();
+  EXPECT_EQ(written(),
+            "\033[?25l\0337\033[1;24r\0338"
+            "\033[0;37;40m\033[24;1H\r\n"  // the window scrolled in light grey on black
+            "\033[0;5;91;40mInvalid\r\n");
+}
+
+TEST_F(TerminalBytes, BottomRowStartKeepsTheColumn) {
+  terminal t(out(), {80, 25}, {25, 9}, colour_depth::ansi);
+  t.flush();
+  written();  // the start, tested above
+  screen s(80, 25, 25, 9, &t);
+  s.show_text("a");
+  t.flush();
+  EXPECT_EQ(written(), "\033[0;37;40m\033[24;1H\r\n\033[24;9Ha");
+}
+
+TEST_F(TerminalBytes, WrapAndScrollAtTheWindowBottom) {
+  terminal t(out(), {4, 3}, {2, 3}, colour_depth::ansi);
+  t.flush();
+  written();  // the start, tested above
+  screen s(4, 3, 2, 3, &t);
+  s.show_text("ab");  // fills the row: the terminal defers its own wrap
+  s.show_text("cdefgh");
+  t.flush();
+  // After a full row a CR LF ends the terminal's pending wrap and scrolls.
+  EXPECT_EQ(written(), "\033[0;37;40mab\r\ncdef\r\ngh");
+}
+
+TEST_F(TerminalBytes, CursorPlacedOnlyWhereItIsNotAlready) {
+  terminal t(out(), {80, 25}, {1, 1}, colour_depth::ansi);
+  t.flush();
+  written();  // the start, tested above
+  screen s(80, 25, 1, 1, &t);
+  s.set_colour(10);
+  s.show_text("x");
+  s.show_text(std::string(80, 'y'));  // does not fit the room: a line end first
+  t.flush();
+  EXPECT_EQ(written(), "\033[0;92;40mx\r\n" + std::string(80, 'y'));
+}
+
+TEST_F(TerminalBytes, AbandonResetsColoursAndTheNextColourIsSentAgain) {
+  terminal t(out(), {80, 25}, {1, 1}, colour_depth::ansi);
+  screen s(80, 25, 1, 1, &t);
+  s.set_colour(11);
+  s.show_text("a");
+  t.flush();
+  written();
+  t.abandon_output();
+  EXPECT_EQ(written(), "\033[0m");
+  s.show_text("b");
+  t.flush();
+  EXPECT_EQ(written(), "\033[0;96;40mb");
+}
+
+TEST(TerminalColours, CgaNumbersToAnsiAndVgaColours) {
+  const struct {
+    attribute colour;
+    const char* ansi;
+    const char* true_colour;
+  } cases[] = {
+      {0x00, "\033[0;30;40m", "\033[0;38;2;0;0;0;48;2;0;0;0m"},
+      {0x01, "\033[0;34;40m", "\033[0;38;2;0;0;170;48;2;0;0;0m"},
+      {0x02, "\033[0;32;40m", "\033[0;38;2;0;170;0;48;2;0;0;0m"},
+      {0x03, "\033[0;36;40m", "\033[0;38;2;0;170;170;48;2;0;0;0m"},
+      {0x04, "\033[0;31;40m", "\033[0;38;2;170;0;0;48;2;0;0;0m"},
+      {0x05, "\033[0;35;40m", "\033[0;38;2;170;0;170;48;2;0;0;0m"},
+      {0x06, "\033[0;33;40m", "\033[0;38;2;170;85;0;48;2;0;0;0m"},
+      {0x07, "\033[0;37;40m", "\033[0;38;2;170;170;170;48;2;0;0;0m"},
+      {0x08, "\033[0;90;40m", "\033[0;38;2;85;85;85;48;2;0;0;0m"},
+      {0x09, "\033[0;94;40m", "\033[0;38;2;85;85;255;48;2;0;0;0m"},
+      {0x0A, "\033[0;92;40m", "\033[0;38;2;85;255;85;48;2;0;0;0m"},
+      {0x0B, "\033[0;96;40m", "\033[0;38;2;85;255;255;48;2;0;0;0m"},
+      {0x0C, "\033[0;91;40m", "\033[0;38;2;255;85;85;48;2;0;0;0m"},
+      {0x0D, "\033[0;95;40m", "\033[0;38;2;255;85;255;48;2;0;0;0m"},
+      {0x0E, "\033[0;93;40m", "\033[0;38;2;255;255;85;48;2;0;0;0m"},
+      {0x0F, "\033[0;97;40m", "\033[0;38;2;255;255;255;48;2;0;0;0m"},
+      {0x8C, "\033[0;5;91;40m", "\033[0;5;38;2;255;85;85;48;2;0;0;0m"},
+      {0x14, "\033[0;31;44m", "\033[0;38;2;170;0;0;48;2;0;0;170m"},
+  };
+  for (const auto& c : cases) {
+    std::string ansi, exact;
+    append_attribute(ansi, c.colour, colour_depth::ansi);
+    append_attribute(exact, c.colour, colour_depth::true_colour);
+    EXPECT_EQ(ansi, c.ansi) << int{c.colour};
+    EXPECT_EQ(exact, c.true_colour) << int{c.colour};
+  }
+}
+
+TEST(CursorAnswer, TakesTheLastReportUpToTheEnd) {
+  const struct {
+    const char* answer;
+    int row;  // 0: no position
+    int column;
+    bool complete;
+  } cases[] = {
+      {"\033[12;5R\033[?1;2c", 12, 5, true},
+      {"x\033[3;4Rq\033[12;7R\033[?62;22c", 12, 7, true},  // keys typed in between
+      {"\033[5;5R", 5, 5, false},                          // the end is still to come
+      {"\033[?1;2c", 0, 0, true},                          // no cursor report at all
+      {"\033[;5R\033[0;1R\033[4R\033[?6c", 0, 0, true},    // malformed reports
+      {"\033[2;3R\033[?1;2c\033[9;9R", 2, 3, true},        // nothing after the end counts
+      {"\033[2;", 0, 0, false},
+      {"", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    const cursor_answer read = read_cursor_answer(c.answer);
+    EXPECT_EQ(read.complete, c.complete) << c.answer + 1;
+    if (c.row == 0) {
+      EXPECT_FALSE(read.position.has_value()) << c.answer + 1;
+    } else {
+      EXPECT_EQ(read.position, (cursor_position{c.row, c.column})) << c.answer + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrovan
