@@ -2,6 +2,8 @@
 // cells it leaves, their colours and blink, and the terminal as handed back.
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,9 +294,15 @@ TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
   vterm_session terminal(80, 25);
   // The draw at noon, 0.4677, times 100000 is past 32767: "Overflow".
   terminal.start(kestrovan_with({"X:1", "M:100000"}, game));
-  // A key, should the report wait for one.
-  if (terminal.pump_until([&] { return terminal.output().find("Hit any key") != std::string::npos; }))
-    terminal.type("k");
+  // The report waits for a key; keys typed during its pause are discarded,
+  // so type one every little while until the program has ended.
+  if (terminal.pump_until([&] { return terminal.output().find("Hit any key") != std::string::npos; })) {
+    for (int key = 0; key < 30 && terminal.pid() > 0; ++key) {
+      terminal.type("k");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      terminal.pump_until([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+  }
   ASSERT_TRUE(WIFEXITED(terminal.finish()));
 
   expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
