@@ -21,14 +21,6 @@ std::string number_text(std::int32_t number) {
   return text;
 }
 
-// Rounding by hand, so that the program needs nothing of the maths library.
-// Doubles of magnitude 2^52 and above (and NaN) are whole numbers already.
-double round_down(double value) noexcept {
-  if (!(value > -0x1p52 && value < 0x1p52)) return value;
-  const auto whole = static_cast<double>(static_cast<std::int64_t>(value));  // toward zero
-  return whole > value ? whole - 1.0 : whole;
-}
-
 std::int16_t to_16bit_integer(double value, const std::source_location& where) {
   double whole = round_down(value);
   const double fraction = value - whole;  // exact below 2^52

@@ -11,7 +11,13 @@ namespace kestrovan {
 std::string number_text(std::int32_t number);
 
 // The largest whole number not greater than value (toward minus infinity).
-double round_down(double value) noexcept;
+// By hand, so that the program needs nothing of the maths library; doubles of
+// magnitude 2^52 and above (and NaN) are whole numbers already.
+constexpr double round_down(double value) noexcept {
+  if (!(value > -0x1p52 && value < 0x1p52)) return value;
+  const auto whole = static_cast<double>(static_cast<std::int64_t>(value));  // toward zero
+  return whole > value ? whole - 1.0 : whole;
+}
 
 // Rounds to the nearest whole number, ties to even; a result outside
 // -32768..32767 is the fatal error "Overflow", raised at `where`.

@@ -20,11 +20,6 @@ float time_of_day_value(const time_of_day& time) noexcept {
   return static_cast<float>(n / 100.0);
 }
 
-float random_source::next_random_value() noexcept {
-  random_state_ = (random_state_ * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-  return static_cast<float>(random_state_) / 16777216.0f;
-}
-
 void random_source::reseed_from_time(float time_of_day_value) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(time_of_day_value));
   const auto a = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);

@@ -24,7 +24,10 @@ class random_source {
  public:
   // One step of the generator, then the new state / 2^24: a multiple of 2^-24
   // in [0, 1).
-  float next_random_value() noexcept;
+  float next_random_value() noexcept {
+    random_state_ = (random_state_ * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    return static_cast<float>(random_state_) / 16777216.0f;
+  }
 
   // Bits 8..23 of the state become A XOR B, where A and B are bits 32..47 and
   // 48..63 of the time value widened to double; bits 0..7 keep their value.

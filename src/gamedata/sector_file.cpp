@@ -18,7 +18,6 @@ namespace {
 
 namespace n = error_number;
 
-int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 // How the system's errno values are sorted into error numbers: the rows of
 // the kind of call first, then the conditions of the storage device, which
@@ -113,8 +112,20 @@ bool is_other_spelling(const char* name) noexcept {
 }  // namespace
 
 const file_system_calls& system_file_calls() noexcept {
-  static const file_system_calls calls{system_open, ::pread,     ::pwrite,  ::close,   ::fstat,
-                                       ::ftruncate, ::opendir, ::readdir, ::closedir};
+  // Small functions of the program's own rather than the addresses of the C
+  // library's: an address taken is bound when the program is loaded, a call
+  // only when it is first made, and most of these are never called.
+  static constexpr file_system_calls calls{
+      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int fd, void* buffer, std::size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); },
+      [](int fd, const void* buffer, std::size_t count, off_t offset) { return ::pwrite(fd, buffer, count, offset); },
+      [](int fd) { return ::close(fd); },
+      [](int fd, struct stat* status) { return ::fstat(fd, status); },
+      [](int fd, off_t length) { return ::ftruncate(fd, length); },
+      [](const char* path) { return ::opendir(path); },
+      [](DIR* directory) { return ::readdir(directory); },
+      [](DIR* directory) { return ::closedir(directory); },
+  };
   return calls;
 }
 
@@ -123,7 +134,14 @@ void sector_file::open(const std::source_location& where) {
   knows_record_in_file_ = false;
 
   if (name_[0] != '\0') {
-    if (open_existing(name_.data(), where)) return;
+    // Every try of the search after the first: one open with what worked.
+    fd_ = calls_.open(name_.data(), access_steps[first_access_step_] | O_CLOEXEC, 0);
+    if (fd_ >= 0) return;
+    if (errno != ENOENT) {
+      if (!is_access_refusal(errno)) raise_fatal_error(error_for(opening_rows, errno), where);
+      ++first_access_step_;  // refused now: the later steps, as open_existing takes them
+      if (open_existing(name_.data(), where)) return;
+    }
     name_ = {};  // gone since the last open: look for it anew
     first_access_step_ = 0;
   }
