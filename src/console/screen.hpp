@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,7 @@ class screen {
 
   void clear_screen();
   // 0..31; anything else is "Illegal function call".
-  void set_colour(int colour_number);
+  void set_colour(int colour_number, const std::source_location& where = std::source_location::current());
   void show_text(std::string_view text);
   void line_end();
 

@@ -18,8 +18,8 @@ void stream_console::clear_screen() {
   write_pending(screen_fd_);
 }
 
-void stream_console::set_colour(int colour_number) {
-  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call);
+void stream_console::set_colour(int colour_number, const std::source_location& where) {
+  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call, where);
   attribute_ = attribute_of(colour_number, 0);
 }
 

@@ -20,7 +20,8 @@ class stream_console : public text_console {
   ~stream_console() override;
 
   void clear_screen() override;
-  void set_colour(int colour_number) override;
+  void set_colour(int colour_number,
+                  const std::source_location& where = std::source_location::current()) override;
   void show_text(std::string_view text) override;
   void show_line(std::string_view text) override;
 

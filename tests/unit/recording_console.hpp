@@ -21,7 +21,7 @@ struct shown_text {
 class recording_console final : public text_console {
  public:
   void clear_screen() override { ++screen_clears; }
-  void set_colour(int colour_number) override { colour = colour_number; }
+  void set_colour(int colour_number, const std::source_location&) override { colour = colour_number; }
   void show_text(std::string_view text) override { shown.push_back({colour, std::string(text), false}); }
   void show_line(std::string_view text) override { shown.push_back({colour, std::string(text), true}); }
   void abandon_output() override { ++abandoned; }

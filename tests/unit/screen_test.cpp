@@ -133,11 +133,13 @@ TEST(Screen, ColourNumbersGiveAttributesOnBlack) {
 TEST(Screen, ColourOutsideRangeIsIllegalFunctionCall) {
   for (const int colour : {-1, 32, 255}) {
     screen s(80, 25, 1, 1);
+    const auto call = std::source_location::current();
     try {
-      s.set_colour(colour);
+      s.set_colour(colour, call);
       ADD_FAILURE() << colour;
     } catch (const fatal_error& failure) {
       EXPECT_EQ(failure.error_number(), error_number::illegal_function_call);
+      EXPECT_EQ(failure.location(), location_of(call));  // the caller's place, not the console's
     }
     EXPECT_EQ(s.current_attribute(), 0x07);
   }
