@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "written_bytes.hpp"
 
 namespace kestrovan {
 namespace {
@@ -14,23 +15,12 @@ namespace {
 // A terminal writing into a pipe, and the screen that drives it.
 class TerminalBytes : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(pipe2(pipe_, O_NONBLOCK), 0); }
-  void TearDown() override {
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
-  }
   // What was written since the last call.
-  std::string written() {
-    std::string bytes;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(pipe_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
-    return bytes;
-  }
-  int out() const { return pipe_[1]; }
+  std::string written() { return bytes_.taken(); }
+  int out() const { return bytes_.fd(); }
 
  private:
-  int pipe_[2] = {-1, -1};
+  written_bytes bytes_;
 };
 
 TEST_F(TerminalBytes, StartHidesCursorAndSetsTextWindowKeepingTheCursor) {
