@@ -93,6 +93,22 @@ run_at 00:00:00.00 X:1 M:500
 expect_lines "Sector  764 Targetted for Fighter Toss" " 340  Fighters invading sector  764 " \
   "Kestrovans engaging Toll Formation." "" "Done! "
 
+# Closed standard descriptors: the data file must not take the place of
+# standard output and receive the banner. A reader that goes away: the run
+# goes on and deploys.
+for closed in "<&-" ">&-" "2>&-" "<&- >&- 2>&-"; do
+  cd "$(game_dir)"
+  status=0
+  eval "TZ=UTC faketime -f '2026-12-20 12:00:00.005' \"\$kestrovan\" X:1 M:500 > out $closed" || status=$?
+  expect_status 0
+  [ "$(stat -c %s TWDATA.DAT)" = $(($(offset_of 551) + 126)) ] || fail "with $closed: length $(stat -c %s TWDATA.DAT)"
+  [ "$(hex_of TWDATA.DAT 0 64 | tr -d 0)" = "" ] || fail "with $closed the data file took the output"
+done
+cd "$(game_dir)"
+status=0
+TZ=UTC faketime -f '2026-12-20 12:00:00.005' "$kestrovan" X:1 M:500 < /dev/null | head -c 1 > /dev/null || true
+[ "$(hex_of TWDATA.DAT $(($(offset_of 551) + 104)) 2)" = e900 ] || fail "a closed pipe stopped the run"
+
 # Refusals: no "M:", nothing at all, a tail longer than 126 characters. One
 # line, exit status 2, and the data file is not touched.
 long=$(printf 'X:1 M:500%118s' '')
