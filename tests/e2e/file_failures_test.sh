@@ -105,7 +105,7 @@ expect_failure "Disk full" "file.write_record("
 expect_unchanged twdata.dat
 
 # Failures injected by strace into the calls on the data file.
-# inject_case SPEC MESSAGE CALL: a file that holds sector 551's record whole.
+# inject_case INJECTION MESSAGE CALL: a file that holds sector 551's record whole.
 inject_case() {
   cd "$(game_dir)"
   data_file $((record + 126 + 500))
