@@ -36,6 +36,11 @@ constexpr errno_row device_rows[] = {
     {ENXIO, n::device_unavailable},
     {ENODEV, n::device_unavailable},
     {ENOMEM, n::out_of_memory},
+    // No room: for a write, for a close that stores what the system had
+    // deferred, for an open that must copy the file first (an overlay).
+    {ENOSPC, n::disk_full},
+    {EDQUOT, n::disk_full},
+    {EFBIG, n::disk_full},
 };
 
 // Opening an existing file and looking through the directory. A missing
@@ -49,7 +54,6 @@ constexpr errno_row creating_rows[] = {
     {ENOENT, n::path_not_found},
     {ENOTDIR, n::path_not_found},
     {ENOSPC, n::too_many_files},  // the directory can take no further entry
-    {EDQUOT, n::too_many_files},
     {EMLINK, n::too_many_files},
 };
 
@@ -70,15 +74,6 @@ constexpr errno_row writing_rows[] = {
     {EINVAL, n::bad_record_number},
     {EOVERFLOW, n::bad_record_number},
     {ESPIPE, n::bad_record_number},
-    {ENOSPC, n::disk_full},
-    {EDQUOT, n::disk_full},
-    {EFBIG, n::disk_full},
-};
-
-// A close can report a write that the system had deferred.
-constexpr errno_row closing_rows[] = {
-    {ENOSPC, n::disk_full},
-    {EDQUOT, n::disk_full},
 };
 
 int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
@@ -209,7 +204,7 @@ void sector_file::create_file(const std::source_location& where) {
     if (errno == EEXIST) return;
     raise_fatal_error(error_for(creating_rows, errno), where);
   }
-  if (calls_.close(fd) != 0) raise_fatal_error(error_for(closing_rows, errno), where);
+  if (calls_.close(fd) != 0) raise_fatal_error(error_for({}, errno), where);
 }
 
 void sector_file::require_open(const std::source_location& where) const {
@@ -293,7 +288,7 @@ void sector_file::put_back_record_in_file(std::int64_t offset, ssize_t put, std:
 void sector_file::close(const std::source_location& where) {
   if (fd_ < 0) return;
   knows_record_in_file_ = false;
-  if (calls_.close(std::exchange(fd_, -1)) != 0) raise_fatal_error(error_for(closing_rows, errno), where);
+  if (calls_.close(std::exchange(fd_, -1)) != 0) raise_fatal_error(error_for({}, errno), where);
 }
 
 void sector_file::release() noexcept {
