@@ -86,7 +86,10 @@ int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
 }
 
 // The access steps: reading and writing, else writing only, else reading only.
-constexpr int access_steps[] = {O_RDWR, O_WRONLY, O_RDONLY};
+// Opened one way only, a FIFO in the file's place would wait for ever for its
+// other side; opened both ways it does not wait. For a plain file the flag
+// changes nothing.
+constexpr int access_steps[] = {O_RDWR, O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK};
 
 bool is_access_refusal(int errno_value) noexcept { return errno_value == EACCES || errno_value == EPERM; }
 

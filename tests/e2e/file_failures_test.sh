@@ -146,6 +146,20 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   noon_run "${nobody[@]}"
   expect_failure "Path/File access error" "file.open("
   [ "$(ls)" = "$(printf 'err\nout')" ] || fail "files appeared: $(ls | tr '\n' ' ')"
+
+  # A FIFO in place of the data file, which the user may only read, or only
+  # write: opening one way waits for a partner that never comes, so the run
+  # must not wait. Reading it cannot be positioned; writing it finds no reader.
+  fifo_case() {
+    cd "$(game_dir)"
+    chmod 755 .
+    mkfifo -m "$1" twdata.dat
+    noon_run timeout -s KILL 20 "${nobody[@]}"
+    expect_failure "$2" "$3"
+    [ -p twdata.dat ] || fail "the FIFO twdata.dat was replaced"
+  }
+  fifo_case 644 "Bad record number" "file.read_record("
+  fifo_case 622 "Device unavailable" "file.open("
   binary=$kestrovan
 else
   echo "not root: the cases of an unprivileged user are left out"
