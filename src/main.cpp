@@ -13,12 +13,22 @@
 
 namespace {
 
+// Where a jail has no /dev/null: one end of a pipe whose other end is closed
+// at once, so that reading it gives end of input and writing to it fails.
+int open_pipe_end(int fd) noexcept {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  ::close(ends[fd == 0 ? 1 : 0]);
+  return ends[fd == 0 ? 0 : 1];
+}
+
 // A closed standard descriptor would be taken by the next open, and the data
 // file could then receive the banner: park /dev/null on each one first.
 void open_standard_descriptors() noexcept {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1) {
-      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened < 0) opened = open_pipe_end(fd);
       if (opened >= 0 && opened != fd) {
         dup2(opened, fd);
         ::close(opened);

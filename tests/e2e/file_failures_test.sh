@@ -123,6 +123,24 @@ else
   echo "strace cannot trace here: its cases are left out"
 fi
 
+# Closed standard descriptors where /dev/null cannot be opened (a jail
+# without devices): the data file must still not take their place and
+# receive the run's lines. Every record is free, so any draw will do.
+if [ "$(id -u)" = 0 ] && unshare -m sh -c 'mount -t tmpfs none /dev' 2> /dev/null; then
+  for closed in ">&-" "<&- >&- 2>&-"; do
+    cd "$(game_dir)"
+    { head -c 19152 /dev/zero | tr '\0' H; head -c $((126 * 1000)) /dev/zero; } > twdata.dat
+    cp twdata.dat before
+    status=0
+    unshare -m sh -c "mount -t tmpfs none /dev && exec \"\$0\" X:1 M:500 $closed" "$kestrovan" < /dev/null || status=$?
+    expect_status 0
+    cmp -s -n 19152 before twdata.dat || fail "with $closed and no /dev/null the data file took the output"
+    [ "$(stat -c %s twdata.dat)" = "$(stat -c %s before)" ] || fail "with $closed and no /dev/null the length changed"
+  done
+else
+  echo "no mount namespace: the cases without /dev/null are left out"
+fi
+
 # Conditions that only an unprivileged user meets. The program is copied
 # where that user may run it.
 if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
