@@ -136,7 +136,9 @@ void sector_file::open(const std::source_location& where) {
     fd_ = calls_.open(name_.data(), access_steps[first_access_step_] | O_CLOEXEC, 0);
     if (fd_ >= 0) return;
     if (errno != ENOENT) {
-      if (!is_access_refusal(errno)) raise_fatal_error(error_for(opening_rows, errno), where);
+      if (!is_access_refusal(errno) || first_access_step_ + 1 == std::size(access_steps)) {
+        raise_fatal_error(error_for(opening_rows, errno), where);
+      }
       ++first_access_step_;  // refused now: the later steps, as open_existing takes them
       if (open_existing(name_.data(), where)) return;
     }

@@ -222,6 +222,28 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
   }
 }
 
+// A later open refused at the last access step it knew: there is no step
+// below reading only, so it is "Path/File access error" at once, and the next
+// open starts from that same step again.
+TEST_F(SectorFile, AReopenRefusedWithNoStepLeftFailsAtOnce) {
+  write_file("twdata.dat", patterned_bytes(offset_of(7) + 126));
+  sector_file file(test_support::failing_file_calls());
+  plan.reset({{call_kind::open, 1, EACCES}, {call_kind::open, 2, EACCES}});
+  file.open();
+  ASSERT_EQ(plan.calls.back().flags & O_ACCMODE, O_RDONLY);
+  file.close();
+
+  plan.reset({{call_kind::open, 1, EACCES}});
+  EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_file_access_error);
+  EXPECT_EQ(plan.calls.size(), 1u);
+
+  plan.reset();
+  file.open();
+  ASSERT_EQ(plan.calls.size(), 1u);
+  EXPECT_EQ(plan.calls[0].flags & O_ACCMODE, O_RDONLY);
+  file.close();
+}
+
 // One call of open, read, write, close failing with an errno: the error
 // number raised, at the location that the operation's caller passed.
 TEST_F(SectorFile, SortsSystemErrorsIntoErrorNumbers) {
