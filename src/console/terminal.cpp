@@ -170,7 +170,13 @@ void terminal::show_line_end(bool scrolled, attribute blank) {
   }
   // CR first: it also ends a deferred wrap. The terminal's own output
   // processing may add a CR to the LF; that changes nothing.
-  pending_ += "\r\n";
+  if (scrolled && window_bottom == 1) {
+    // Terminals take no scroll region of one row: the line feed would reach
+    // the bottom row. Scrolling a window of one row only blanks that row.
+    pending_ += "\r\033[2K";
+  } else {
+    pending_ += "\r\n";
+  }
   column_ = 1;
   wrap_pending_ = false;
 }

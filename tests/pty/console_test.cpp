@@ -157,7 +157,7 @@ const std::vector<operation> run_at_noon = {
 };
 
 TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
-  for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}}) {
+  for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}, std::pair{40, 2}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     scratch_directory game;
     vterm_session terminal(width, height);
