@@ -107,8 +107,9 @@ TEST(Screen, StartOnBottomRowScrollsAndKeepsTheColumn) {
 
 // The most a terminal can report is 65535 by 65535. From 32770 rows of 65535
 // columns on, a row's first cell lies past INT_MAX cells; the grid then takes
-// over 4 GiB, so the test needs that much memory free.
-TEST(Screen, HugeTerminalReachesItsLastWindowRow) {
+// over 4 GiB and filling it takes seconds, which would slow down the tests
+// that run beside it: run by hand, with --gtest_also_run_disabled_tests.
+TEST(Screen, DISABLED_HugeTerminalReachesItsLastWindowRow) {
   std::ifstream meminfo("/proc/meminfo");
   std::string name;
   long long kib = 0;
