@@ -61,7 +61,8 @@ class screen {
   int cursor_column() const noexcept { return column_; }
   attribute current_attribute() const noexcept { return attribute_; }
   const cell& at(int row, int column) const noexcept {
-    return cells_[static_cast<std::size_t>((row - 1) * width_ + (column - 1))];
+    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(column - 1)];
   }
 
   void clear_screen();
@@ -71,7 +72,10 @@ class screen {
   void line_end();
 
  private:
-  cell* row_cells(int row) noexcept { return cells_.data() + static_cast<std::ptrdiff_t>((row - 1) * width_); }
+  // Counted in ptrdiff_t: a terminal's rows times columns can pass INT_MAX.
+  cell* row_cells(int row) noexcept {
+    return cells_.data() + static_cast<std::ptrdiff_t>(row - 1) * static_cast<std::ptrdiff_t>(width_);
+  }
   void blank_rows(int first, int last) noexcept;
   void scroll_window() noexcept;
 

@@ -170,7 +170,13 @@ void terminal::show_line_end(bool scrolled, attribute blank) {
   }
   // CR first: it also ends a deferred wrap. The terminal's own output
   // processing may add a CR to the LF; that changes nothing.
-  pending_ += "\r\n";
+  if (scrolled && window_bottom == 1) {
+    // Terminals take no scroll region of one row: the line feed would reach
+    // the bottom row. Scrolling a window of one row only blanks that row.
+    pending_ += "\r\033[2K";
+  } else {
+    pending_ += "\r\n";
+  }
   column_ = 1;
   wrap_pending_ = false;
 }
@@ -217,7 +223,10 @@ extern "C" void end_on_signal(int signal_number) {
   const int saved_errno = errno;
   const std::string_view restore = terminal::restore_sequence;
   write_all(restore_on_signal.output_fd, restore);
-  if (restore_on_signal.have_modes) tcsetattr(restore_on_signal.input_fd, TCSANOW, &restore_on_signal.modes);
+  // The modes were changed only while the run had the terminal; a run in the
+  // background leaves them to whoever has it now.
+  if (restore_on_signal.have_modes && tcgetpgrp(restore_on_signal.input_fd) == getpgrp())
+    tcsetattr(restore_on_signal.input_fd, TCSANOW, &restore_on_signal.modes);
   sigaction(signal_number,
             signal_number == SIGTERM ? &restore_on_signal.previous_terminate : &restore_on_signal.previous_hang_up,
             nullptr);
@@ -235,6 +244,9 @@ bool guard_signal(int signal_number, struct sigaction& previous) noexcept {
   sigemptyset(&ending.sa_mask);
   sigaddset(&ending.sa_mask, SIGTERM);
   sigaddset(&ending.sa_mask, SIGHUP);
+  // Blocked, SIGTTOU cannot stop a run in the background at the terminal
+  // while it is ending: the writes go through.
+  sigaddset(&ending.sa_mask, SIGTTOU);
   return sigaction(signal_number, &ending, nullptr) == 0;
 }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -157,7 +161,7 @@ const std::vector<operation> run_at_noon = {
 };
 
 TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
-  for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}}) {
+  for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}, std::pair{40, 2}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     scratch_directory game;
     vterm_session terminal(width, height);
@@ -349,6 +353,76 @@ TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     expect_handed_back(terminal, 10, 1);
   }
+}
+
+// A run started as a background job of a shell stops when its fatal error
+// report's key wait changes the terminal's modes. A termination signal, which
+// a shell sends together with SIGCONT, must still end it, and must leave alone
+// the modes that the shell has set on the terminal meanwhile.
+TEST(ConsoleOnTerminal, TerminationSignalEndsABackgroundRunStoppedByTheTerminal) {
+  scratch_directory game;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  // The draw at noon, 0.4677, times 100000 is past 32767: "Overflow".
+  std::vector<std::string> arguments = {KESTROVAN_PROGRAM, "X:1", "M:100000"};
+  std::vector<std::string> environment = environment_with({});
+  std::vector<char*> argv, envp;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  for (auto& setting : environment) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+
+  const pid_t shell = fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) {
+    // The session leader with the terminal in its foreground, like a shell.
+    setsid();
+    const int terminal = open(slave.c_str(), O_RDWR);
+    if (terminal < 0) _exit(100);
+    for (int fd = 0; fd <= 2; ++fd) dup2(terminal, fd);
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      if (chdir(game.path().c_str()) != 0) _exit(126);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    setpgid(program, program);
+    int status = 0;
+    if (waitpid(program, &status, WUNTRACED) != program || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTTOU)
+      _exit(101);
+    termios modes{};
+    tcgetattr(0, &modes);
+    modes.c_lflag &= static_cast<tcflag_t>(~ECHO);  // the shell's line editor
+    tcsetattr(0, TCSANOW, &modes);
+    kill(program, SIGTERM);
+    kill(program, SIGCONT);
+    if (waitpid(program, &status, WUNTRACED) != program) _exit(102);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(103);  // stopped again
+    tcgetattr(0, &modes);
+    _exit(modes.c_lflag & ECHO ? 104 : 0);
+  }
+
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(shell, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(shell, SIGKILL);
+      waitpid(shell, &status, 0);
+      break;
+    }
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 50) > 0) {
+      char chunk[4096];
+      if (read(master, chunk, sizeof chunk) <= 0) poll(nullptr, 0, 50);  // the other side closed
+    }
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "101 not stopped by the terminal, 103 stopped again, 104 modes changed";
 }
 
 }  // namespace

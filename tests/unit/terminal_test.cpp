@@ -92,6 +92,23 @@ TEST_F(TerminalBytes, WrapAndScrollAtTheWindowBottom) {
   EXPECT_EQ(written(), "\033[0;37;40mab\r\ncdef\r\ngh");
 }
 
+TEST_F(TerminalBytes, TwoRowTerminalScrollsItsOneRowWindowByErasingIt) {
+  // A scroll region must span two rows or more; a line feed on row 1 of a
+  // two-row terminal would move to the bottom row.
+  terminal t(out(), {10, 2}, {2, 3}, colour_depth::ansi);
+  t.flush();
+  written();  // the start, tested above
+  screen s(10, 2, 2, 3, &t);
+  s.set_colour(11);
+  s.show_text("ab");
+  s.line_end();
+  s.show_text("cd");
+  t.flush();
+  EXPECT_EQ(written(),
+            "\033[0;37;40m\033[1;1H\r\033[2K\033[1;3H"  // the start on the bottom row
+            "\033[0;96;40mab\r\033[2Kcd");
+}
+
 TEST_F(TerminalBytes, CursorPlacedOnlyWhereItIsNotAlready) {
   terminal t(out(), {80, 25}, {1, 1}, colour_depth::ansi);
   t.flush();
