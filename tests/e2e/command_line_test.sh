@@ -1,6 +1,6 @@
 # The command line as the arguments make it: refusals and the length limit.
 source "$(dirname "$0")/lib.sh"
-need faketime
+need_frozen_clock
 
 printf 'Invalid command line parameters!\n' > "$scratch/refused"
 expect_refused() {

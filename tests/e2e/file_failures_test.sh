@@ -2,7 +2,8 @@
 # at noon (sector 551, 233 fighters), the report line and exit status 1, and
 # the data file byte for byte as it was before the run.
 source "$(dirname "$0")/lib.sh"
-need faketime cmp
+need_frozen_clock
+need cmp
 
 run_source=$(realpath "$(dirname "$0")/../../src/deployment_run.cpp")
 
@@ -25,12 +26,13 @@ report() {
 }
 
 # noon_run PREFIX...: a run of "X:1 M:500" at noon with the command words
-# PREFIX in front of faketime, standard output to ./out, standard error to
+# PREFIX in front, standard output to ./out, standard error to
 # ./err. Sets $status. $binary is the program to run.
 binary=$kestrovan
 noon_run() {
   status=0
-  TZ=UTC "$@" faketime -f "2026-12-20 12:00:00.005" "$binary" X:1 M:500 > out 2> err < /dev/null || status=$?
+  "$@" env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005" "$binary" X:1 M:500 \
+    > out 2> err < /dev/null || status=$?
 }
 
 # expect_failure MESSAGE CALL: the run ended with the report of MESSAGE after
@@ -76,7 +78,7 @@ gone=$(game_dir)
 cd "$gone"
 rmdir "$gone"
 status=0
-TZ=UTC faketime -f "2026-12-20 12:00:00.005" "$kestrovan" X:1 M:500 > "$scratch/out" < /dev/null || status=$?
+frozen 12:00:00.005 "$kestrovan" X:1 M:500 > "$scratch/out" < /dev/null || status=$?
 cd "$scratch"
 expect_failure "Path not found" "file.open("
 [ ! -e "$gone" ] || fail "the removed directory came back"

@@ -15,6 +15,25 @@ need() {
   done
 }
 
+# The library that makes a program see a frozen clock (Debian package
+# faketime). It is preloaded straight rather than through the faketime
+# command, whose shared memory files outlive it when it is killed and then
+# make later runs under a recycled process number fail.
+faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2> /dev/null |
+                   head -n 1 || true)
+need_frozen_clock() {
+  [ -n "$faketime_library" ] || { echo "skipped: libfaketime.so.1 is missing"; exit 77; }
+}
+
+# frozen TIME COMMAND...: the command with the clock standing still at
+# 2026-12-20 TIME, UTC. The fraction goes through a float in the library:
+# aim at the middle of a hundredth (12:00:00.005 reads as 12:00:00.00).
+frozen() {
+  local time=$1
+  shift
+  env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 $time" "$@"
+}
+
 # A fresh game directory; prints its path.
 game_dir() {
   mktemp -d "$scratch/game.XXXXXX"
@@ -22,13 +41,12 @@ game_dir() {
 
 # run_at CLOCK ARGS...: runs kestrovan in the current directory with the local
 # time of day frozen at CLOCK (HH:MM:SS.hh, UTC), standard output to ./out.
-# Sets $status. The clock aims at the middle of the hundredth, since faketime
-# passes the fraction through a float.
+# Sets $status.
 run_at() {
   local clock=$1
   shift
   status=0
-  TZ=UTC faketime -f "2026-12-20 ${clock}5" "$kestrovan" "$@" > out < /dev/null || status=$?
+  frozen "${clock}5" "$kestrovan" "$@" > out < /dev/null || status=$?
 }
 
 # The lines of every run that gets past the command line, up to the search.

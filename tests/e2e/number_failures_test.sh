@@ -2,7 +2,7 @@
 # the lines up to the failure, an empty line, the report line, exit status 1,
 # and the data file as it was.
 source "$(dirname "$0")/lib.sh"
-need faketime
+need_frozen_clock
 
 # expect_failure MESSAGE CLOCK ARGS...: a run at CLOCK in a fresh game
 # directory without a data file stops after the sector line with MESSAGE.

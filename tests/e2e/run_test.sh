@@ -1,7 +1,7 @@
 # Whole deployment runs under a frozen clock: the output, the data file and
 # the exit status, for a few clocks, parameters and files.
 source "$(dirname "$0")/lib.sh"
-need faketime
+need_frozen_clock
 
 note=$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
 offset_of() { echo $((126 * $1 + 19026)); }
@@ -99,14 +99,14 @@ expect_lines "Sector  764 Targetted for Fighter Toss" " 340  Fighters invading s
 for closed in "<&-" ">&-" "2>&-" "<&- >&- 2>&-"; do
   cd "$(game_dir)"
   status=0
-  eval "TZ=UTC faketime -f '2026-12-20 12:00:00.005' \"\$kestrovan\" X:1 M:500 > out $closed" || status=$?
+  eval "frozen 12:00:00.005 \"\$kestrovan\" X:1 M:500 > out $closed" || status=$?
   expect_status 0
   [ "$(stat -c %s TWDATA.DAT)" = $(($(offset_of 551) + 126)) ] || fail "with $closed: length $(stat -c %s TWDATA.DAT)"
   [ "$(hex_of TWDATA.DAT 0 64 | tr -d 0)" = "" ] || fail "with $closed the data file took the output"
 done
 cd "$(game_dir)"
 status=0
-TZ=UTC faketime -f '2026-12-20 12:00:00.005' "$kestrovan" X:1 M:500 < /dev/null | head -c 1 > /dev/null || true
+frozen 12:00:00.005 "$kestrovan" X:1 M:500 < /dev/null | head -c 1 > /dev/null || true
 [ "$(hex_of TWDATA.DAT $(($(offset_of 551) + 104)) 2)" = e900 ] || fail "a closed pipe stopped the run"
 
 # Refusals: no "M:", nothing at all, a tail longer than 126 characters. One

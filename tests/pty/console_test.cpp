@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -41,6 +42,11 @@ std::vector<std::string> environment_with(std::vector<std::string> extra) {
   }
   return settings;
 }
+
+// For runs that a signal ends: the real clock. The clock library leaves its
+// shared memory files behind when its program is killed, and a later program
+// that gets the same process number then fails to start.
+const std::vector<std::string> real_clock = {"LD_PRELOAD=", "FAKETIME="};
 
 run_options kestrovan_with(std::vector<std::string> arguments, const scratch_directory& game,
                            std::vector<std::string> extra_environment = {}) {
@@ -343,7 +349,7 @@ TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
     scratch_directory game;
     vterm_session terminal(80, 25);
     terminal.feed(screen_before(10, "kestrovan X:1"));
-    run_options options = kestrovan_with({"X:1"}, game);
+    run_options options = kestrovan_with({"X:1"}, game, real_clock);
     options.answer_queries = false;  // the run waits for the answer meanwhile
     terminal.start(options);
     ASSERT_TRUE(terminal.pump_until([&] { return terminal.output().find("\033[c") != std::string::npos; }));
@@ -366,9 +372,10 @@ TEST(ConsoleOnTerminal, TerminationSignalEndsABackgroundRunStoppedByTheTerminal)
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string slave = ptsname(master);
-  // The draw at noon, 0.4677, times 100000 is past 32767: "Overflow".
-  std::vector<std::string> arguments = {KESTROVAN_PROGRAM, "X:1", "M:100000"};
-  std::vector<std::string> environment = environment_with({});
+  // A directory in the data file's place: "Path/File access error".
+  ASSERT_EQ(mkdir((game.path() + "/twdata.dat").c_str(), 0755), 0);
+  std::vector<std::string> arguments = {KESTROVAN_PROGRAM, "X:1", "M:500"};
+  std::vector<std::string> environment = environment_with(real_clock);
   std::vector<char*> argv, envp;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
