@@ -24,6 +24,7 @@ class stream_console : public text_console {
                   const std::source_location& where = std::source_location::current()) override;
   void show_text(std::string_view text) override;
   void show_line(std::string_view text) override;
+  void hand_back() override { interrupt_keys_.release(); }
 
  private:
   void put_text(std::string_view text, bool line_end);
@@ -36,6 +37,7 @@ class stream_console : public text_console {
   int column_ = 1;
   attribute attribute_ = light_grey_on_black;
   std::string pending_;
+  interrupt_keys_off interrupt_keys_;
 };
 
 }  // namespace kestrovan

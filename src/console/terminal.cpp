@@ -259,6 +259,18 @@ void ignore_signal(int signal_number, struct sigaction& previous) noexcept {
 
 }  // namespace
 
+interrupt_keys_off::interrupt_keys_off() noexcept {
+  ignore_signal(SIGINT, previous_interrupt_);
+  ignore_signal(SIGQUIT, previous_quit_);
+}
+
+void interrupt_keys_off::release() noexcept {
+  if (released_) return;
+  released_ = true;
+  sigaction(SIGINT, &previous_interrupt_, nullptr);
+  sigaction(SIGQUIT, &previous_quit_, nullptr);
+}
+
 terminal_guard::terminal_guard(int output_fd) noexcept : output_fd_(output_fd) {
   // The keyboard side of the terminal: standard input when it is a
   // terminal (reading its modes tells), else the controlling terminal.
@@ -271,8 +283,6 @@ terminal_guard::terminal_guard(int output_fd) noexcept : output_fd_(output_fd) {
     have_modes_ = input_opened_ && tcgetattr(input_fd_, &modes_) == 0;
   }
 
-  ignore_signal(SIGINT, previous_interrupt_);
-  ignore_signal(SIGQUIT, previous_quit_);
   restore_on_signal.output_fd = output_fd_;
   restore_on_signal.input_fd = input_fd_;
   restore_on_signal.have_modes = have_modes_;
@@ -318,8 +328,7 @@ void terminal_guard::release() noexcept {
   if (restore_on_signal.terminate_guarded) sigaction(SIGTERM, &restore_on_signal.previous_terminate, nullptr);
   if (restore_on_signal.hang_up_guarded) sigaction(SIGHUP, &restore_on_signal.previous_hang_up, nullptr);
   restore_on_signal.terminate_guarded = restore_on_signal.hang_up_guarded = false;
-  sigaction(SIGINT, &previous_interrupt_, nullptr);
-  sigaction(SIGQUIT, &previous_quit_, nullptr);
+  interrupt_keys_.release();
   if (input_opened_) ::close(input_fd_);
 }
 

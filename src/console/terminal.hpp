@@ -92,6 +92,25 @@ class terminal final : public screen_display {
   std::string pending_;
 };
 
+// The interrupt keys (Ctrl-C and Ctrl-\\, SIGINT and SIGQUIT) ignored from
+// construction until release, then as they were: an interrupt key pressed
+// during the run does not stop it, on every output route.
+class interrupt_keys_off {
+ public:
+  interrupt_keys_off() noexcept;
+  ~interrupt_keys_off() { release(); }
+  interrupt_keys_off(const interrupt_keys_off&) = delete;
+  interrupt_keys_off& operator=(const interrupt_keys_off&) = delete;
+
+  // Once only.
+  void release() noexcept;
+
+ private:
+  bool released_ = false;
+  struct sigaction previous_interrupt_ {};
+  struct sigaction previous_quit_ {};
+};
+
 // The terminal's settings that the run changes, from its start to its end:
 // the interrupt keys (SIGINT, SIGQUIT) are ignored, and an end through SIGTERM
 // or SIGHUP still hands the terminal back (restore sequence, terminal modes)
@@ -120,8 +139,7 @@ class terminal_guard {
   bool have_modes_ = false;
   termios modes_{};
   bool released_ = false;
-  struct sigaction previous_interrupt_ {};
-  struct sigaction previous_quit_ {};
+  interrupt_keys_off interrupt_keys_;
 };
 
 }  // namespace kestrovan

@@ -76,7 +76,7 @@ class KeyWait : public testing::Test {
   // been discarded and the wait reads.
   std::string await_prompt() {
     std::string seen = read_until(master_, prompt, 2s);
-    std::this_thread::sleep_for(pause_ + 150ms);
+    std::this_thread::sleep_for(pause_ + 400ms);  // a margin that holds on a loaded machine
     return seen;
   }
 

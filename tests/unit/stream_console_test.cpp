@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "written_bytes.hpp"
@@ -31,6 +32,27 @@ TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   console.show_line("c");  // the stream column is not reset by clearing
   EXPECT_EQ(screen.taken(), "\033[0;37;40m\033[2J\033[H\033[0m\033[0;96;40m\033[2J\033[H\033[0m");
   EXPECT_EQ(out.taken(), "abc\r\n");
+}
+
+// With output redirected too, an interrupt key pressed during the run does
+// not stop it; the keys work again once the console is handed back.
+TEST(StreamConsole, IgnoresInterruptKeysUntilHandedBack) {
+  const auto disposition = [](int signal_number) {
+    struct sigaction current {};
+    sigaction(signal_number, nullptr, &current);
+    return current.sa_handler;
+  };
+  ASSERT_EQ(disposition(SIGINT), SIG_DFL);
+  {
+    written_bytes out;
+    stream_console console(out.fd());
+    EXPECT_EQ(disposition(SIGINT), SIG_IGN);
+    EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
+    console.hand_back();
+    EXPECT_EQ(disposition(SIGINT), SIG_DFL);
+    EXPECT_EQ(disposition(SIGQUIT), SIG_DFL);
+  }
+  EXPECT_EQ(disposition(SIGINT), SIG_DFL);
 }
 
 }  // namespace
