@@ -150,7 +150,7 @@ TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
   EXPECT_EQ(read_until(master_, prompt, 2s), "xy" + std::string(prompt));
   // Typed during the pause: neither echoed nor taken as the key.
   type(master_, "z");
-  std::this_thread::sleep_for(pause_ + 150ms);
+  std::this_thread::sleep_for(pause_ + 400ms);
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "a typed-ahead key ended the wait";
   type(master_, "k");
   ASSERT_TRUE(ends(waiting));
