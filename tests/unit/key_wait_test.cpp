@@ -208,7 +208,7 @@ console_run run_at_console(std::string_view first, std::string_view rest) {
   console_run run;
   if (child < 0) return run;
   run.output = read_until(master, prompt, 5s);
-  std::this_thread::sleep_for(key_wait_channel{}.pause + 250ms);
+  std::this_thread::sleep_for(key_wait_channel{}.pause + 500ms);  // past the pause, even when loaded
   type(master, first);
   std::this_thread::sleep_for(20ms);
   type(master, rest);
