@@ -144,10 +144,13 @@ TEST_F(KeyWait, ReadsTheWholeKeyWithoutEchoAndRestoresTheModes) {
 
 TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
   // Typed before the wait: echoed as the terminal does, then discarded.
+  // The terminal echoes them in its own time: wait for the echo, so that they
+  // are in its input queue before the wait starts.
   type(master_, "xy");
+  ASSERT_EQ(read_until(master_, "xy", 2s), "xy");
   pause_ = 1s;  // long enough that "z" lands inside it on a loaded machine
   auto waiting = start_wait();
-  EXPECT_EQ(read_until(master_, prompt, 2s), "xy" + std::string(prompt));
+  EXPECT_EQ(read_until(master_, prompt, 2s), prompt);
   // Typed during the pause: neither echoed nor taken as the key.
   type(master_, "z");
   std::this_thread::sleep_for(pause_ + 400ms);
