@@ -10,6 +10,7 @@
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
 #include "errors/key_wait.hpp"
+#include "write_all.hpp"
 
 namespace {
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
       return status;
     } catch (const fatal_error& failure) {
       console->abandon_output();
-      write_report(STDOUT_FILENO, fatal_report(failure.error_number(), failure.location()).view());
+      // In one request rather than character by character: the same bytes.
+      write_all(STDOUT_FILENO, fatal_report(failure.error_number(), failure.location()).view());
       file.release();
       if (user_at_console()) wait_for_key();
       console->hand_back();
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::bad_alloc&) {
     // Memory ran out before the run could start: the short form, no key wait.
-    write_report(STDOUT_FILENO, set_up_failure_report(error_number::out_of_memory).view());
+    write_all(STDOUT_FILENO, set_up_failure_report(error_number::out_of_memory).view());
     return exit_fatal_error;
   }
 }

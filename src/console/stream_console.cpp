@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "errors/fatal_error.hpp"
+#include "write_all.hpp"
 
 namespace kestrovan {
 
@@ -15,7 +16,7 @@ void stream_console::clear_screen() {
   pending_.clear();
   append_attribute(pending_, attribute_, depth_);
   pending_ += "\033[2J\033[H\033[0m";
-  write_pending(screen_fd_);
+  write_all(screen_fd_, pending_);
 }
 
 void stream_console::set_colour(int colour_number, const std::source_location& where) {
@@ -41,17 +42,7 @@ void stream_console::put_text(std::string_view text, bool line_end) {
     pending_ += "\r\n";
     column_ = 1;
   }
-  write_pending(fd_);
-}
-
-// One write per operation; a failed or short write goes unnoticed.
-void stream_console::write_pending(int fd) noexcept {
-  std::string_view rest = pending_;
-  while (!rest.empty()) {
-    const ssize_t put = ::write(fd, rest.data(), rest.size());
-    if (put <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(put));
-  }
+  write_all(fd_, pending_);  // one write per operation; failures go unnoticed
 }
 
 }  // namespace kestrovan

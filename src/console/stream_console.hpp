@@ -28,7 +28,6 @@ class stream_console : public text_console {
 
  private:
   void put_text(std::string_view text, bool line_end);
-  void write_pending(int fd) noexcept;
 
   int fd_;
   int width_;

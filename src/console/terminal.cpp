@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "write_all.hpp"
+
 namespace kestrovan {
 namespace {
 
@@ -17,14 +19,6 @@ void append_number(std::string& out, int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
-}
-
-void write_all(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
 }
 
 // CGA colour order to ANSI colour order: CGA 1 is blue, ANSI 1 red.

@@ -1,9 +1,6 @@
 #include "errors/fatal_report.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "errors/message_table.hpp"
 
@@ -56,17 +53,6 @@ report_text set_up_failure_report(int error_number) noexcept {
   text.append(message_text(error_number));
   text.append(line_end);
   return text;
-}
-
-// The report goes out in one request rather than character by character: the
-// bytes are the same, and one system call is cheaper than sixty.
-void write_report(int fd, std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
 }
 
 }  // namespace kestrovan

@@ -35,8 +35,4 @@ report_text fatal_report(int error_number, error_location location) noexcept;
 // the message, a line end; no module and no location.
 report_text set_up_failure_report(int error_number) noexcept;
 
-// Writes the text to fd in as few requests as it takes. Short and failed
-// writes are not reported: there is no one left to report them to.
-void write_report(int fd, std::string_view text) noexcept;
-
 }  // namespace kestrovan

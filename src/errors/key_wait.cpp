@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "errors/fatal_report.hpp"
+#include "write_all.hpp"
 
 namespace kestrovan {
 namespace {
@@ -71,7 +71,7 @@ void wait_for_key(const key_wait_channel& channel) noexcept {
   termios saved{};
   const bool modes_set = tcgetattr(channel.input_fd, &saved) == 0 &&
                          set_modes(channel.input_fd, TCSANOW, key_modes(saved)) == 0;
-  write_report(channel.output_fd, "\r\nHit any key to return to system");
+  write_all(channel.output_fd, "\r\nHit any key to return to system");
   pause_for(channel.pause);
   tcflush(channel.input_fd, TCIFLUSH);
   // When the modes cannot be set, no key is awaited: with echo and line
@@ -82,7 +82,7 @@ void wait_for_key(const key_wait_channel& channel) noexcept {
   }
   // TCSAFLUSH also drops any byte of the key that came after the drain.
   if (modes_set) set_modes(channel.input_fd, TCSAFLUSH, saved);
-  write_report(channel.output_fd, "\r\n");
+  write_all(channel.output_fd, "\r\n");
 }
 
 }  // namespace kestrovan
