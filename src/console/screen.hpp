@@ -20,6 +20,11 @@ constexpr attribute attribute_of(int foreground_colour, int background_colour) n
                                 foreground_colour % 16);
 }
 
+// What set_colour makes of a colour number: its attribute on the background
+// the run always has (black). A number outside 0..31 is "Illegal function
+// call", raised at `where`.
+attribute colour_attribute(int colour_number, const std::source_location& where);
+
 struct cell {
   char character = ' ';
   attribute colour = light_grey_on_black;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "errors/fatal_error.hpp"
 #include "write_all.hpp"
 
 namespace kestrovan {
@@ -20,8 +19,7 @@ void stream_console::clear_screen() {
 }
 
 void stream_console::set_colour(int colour_number, const std::source_location& where) {
-  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call, where);
-  attribute_ = attribute_of(colour_number, 0);
+  attribute_ = colour_attribute(colour_number, where);
 }
 
 void stream_console::show_text(std::string_view text) { put_text(text, false); }
