@@ -133,6 +133,9 @@ void sector_file::open(const std::source_location& where) {
 
   if (name_[0] != '\0') {
     // Every try of the search after the first: one open with what worked.
+    // Written out rather than left to open_existing, whose layered calls made
+    // a long search a fifth dearer (measured); a refusal or a vanished file
+    // goes on as open_existing and the first search would.
     fd_ = calls_.open(name_.data(), access_steps[first_access_step_] | O_CLOEXEC, 0);
     if (fd_ >= 0) return;
     if (errno != ENOENT) {
