@@ -1,0 +1,40 @@
+#!/bin/sh
+# wine_run.sh PREFIX PROGRAM.exe [ARG...]: runs a Windows program under Wine
+# in the build's own prefix, which is made on first use. The tests' emulator
+# (CMAKE_CROSSCOMPILING_EMULATOR).
+#
+# - Nothing outside PREFIX is touched: no desktop menu entries, no downloads.
+# - A run under a frozen clock (libfaketime preloaded) must not start the
+#   prefix's server or its services: with the clock standing still their
+#   timers never fire and the run never ends. So the server is started here,
+#   on the real clock, together with the services, and lingers a while after
+#   the last program. NO_FAKE_STAT keeps the files' times real, or Wine would
+#   take its configuration for stale and rebuild the prefix.
+set -eu
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+export NO_FAKE_STAT=1
+
+# Without the lock: what Wine starts here outlives the script.
+real_clock() { env -u LD_PRELOAD -u FAKETIME "$@" 9>&-; }
+
+mkdir -p "$prefix"
+(
+  flock 9
+  if [ ! -e "$prefix/.kestrovan-ready" ]; then
+    real_clock wineboot --init > /dev/null 2>&1
+    real_clock wineserver --wait
+    touch "$prefix/.kestrovan-ready"
+  fi
+  # Starts the server unless one runs already; the first program it serves
+  # brings up the services.
+  if real_clock wineserver --persistent=60 2> /dev/null; then
+    real_clock wine cmd.exe /c exit > /dev/null 2>&1 < /dev/null
+  fi
+) 9> "$prefix.lock"
+
+exec wine "$@"
