@@ -23,7 +23,7 @@ check_page() {
   if command -v man > /dev/null; then
     local page
     page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
-    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES; do
+    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
       grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
     done
   fi
