@@ -84,6 +84,13 @@ dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/kestrovan
 zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail "the packaged page is not the manual page"
 check_page "$root/usr/share/man/man1/kestrovan.1.gz"
+if command -v file > /dev/null; then
+  file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
+fi
+# The stack protector, which lintian does not look for (it does PIE and RELRO).
+if command -v readelf > /dev/null; then
+  [[ "$(readelf -W --dyn-syms "$program")" == *" __stack_chk_fail@"* ]] || fail "the packaged program has no stack protector"
+fi
 # Compressed reproducibly: no name, no time stamp, the best compression.
 for compressed in usr/share/man/man1/kestrovan.1.gz usr/share/doc/kestrovan/changelog.gz; do
   [ "$(hex_of "$root/$compressed" 3 6)" = 000000000002 ] || fail "$compressed: gzip header $(hex_of "$root/$compressed" 0 10)"
@@ -110,9 +117,9 @@ allowed_notes=(
   # Calls into the C library are bound lazily: binding them all at load time
   # would take one run past its budget of instructions (README, Measuring).
   "hardening-no-bindnow "
-  # The program is built with _FORTIFY_SOURCE=2, but none of its own calls
-  # has a size to check at run time; the plain sprintf is the demangler's, in
-  # the C++ runtime that is linked in.
+  # The program is built with _FORTIFY_SOURCE=2, but makes no call whose size
+  # is left to check at run time; the plain sprintf is the demangler's, in the
+  # C++ runtime that is linked in.
   "hardening-no-fortify-functions "
   # CPack's strip keeps the compiler's version note, 39 bytes never loaded.
   "binary-has-unneeded-section .comment "
@@ -134,9 +141,6 @@ if command -v lintian > /dev/null; then
   done < "$scratch/lintian.out"
 else
   echo "note: lintian is missing, the package is not checked by it"
-fi
-if command -v file > /dev/null; then
-  file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
 fi
 
 # One deployment by the packaged program in a fresh game directory.
