@@ -98,13 +98,22 @@ constexpr char created_name[] = "TWDATA.DAT";
 
 char lower_case(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_other_spelling(const char* name) noexcept {
+bool is_spelling(const char* name) noexcept {
   if (std::strlen(name) != std::strlen(exact_name)) return false;
-  if (std::strcmp(name, exact_name) == 0 || std::strcmp(name, created_name) == 0) return false;
   for (std::size_t i = 0; name[i] != '\0'; ++i) {
     if (lower_case(name[i]) != exact_name[i]) return false;
   }
   return true;
+}
+
+// Which of two spellings open takes: "twdata.dat", then "TWDATA.DAT", then
+// the others in byte order.
+bool is_taken_before(const char* name, const char* other) noexcept {
+  for (const char* preferred : {exact_name, created_name}) {
+    if (std::strcmp(name, preferred) == 0) return true;
+    if (std::strcmp(other, preferred) == 0) return false;
+  }
+  return std::strcmp(name, other) < 0;
 }
 
 }  // namespace
@@ -148,9 +157,14 @@ void sector_file::open(const std::source_location& where) {
     name_ = {};  // gone since the last open: look for it anew
     first_access_step_ = 0;
   }
-  file_name other{};
-  if (open_existing(exact_name, where) || open_existing(created_name, where) ||
-      (find_other_spelling(other, where) && open_existing(other.data(), where))) {
+  if (open_existing(exact_name, where) || open_existing(created_name, where)) return;
+  // Neither name opens: the directory tells whether the file is there under
+  // another spelling, and else whether it is truly missing. An entry that
+  // still cannot be found when opened is a link to nothing (a volume not
+  // mounted, say): a file created beside it would never be seen by the game.
+  file_name listed{};
+  if (find_spelling(listed, where)) {
+    if (!open_existing(listed.data(), where)) raise_fatal_error(n::path_not_found, where);
     return;
   }
   create_file(where);
@@ -183,9 +197,10 @@ bool sector_file::open_existing(const char* name, const std::source_location& wh
   raise_fatal_error(error_for(opening_rows, errno), where);
 }
 
-// The first name in byte order that differs from "twdata.dat" only in case,
-// other than the two spellings tried already.
-bool sector_file::find_other_spelling(file_name& found, const std::source_location& where) {
+// The directory's entry of the data file's name that open takes, in any
+// spelling. The two tried first may be listed too: they may have appeared
+// since, or be links to nothing.
+bool sector_file::find_spelling(file_name& found, const std::source_location& where) {
   DIR* directory = calls_.opendir(".");
   if (directory == nullptr) raise_fatal_error(error_for(opening_rows, errno), where);
   bool any = false;
@@ -193,7 +208,7 @@ bool sector_file::find_other_spelling(file_name& found, const std::source_locati
     errno = 0;
     const dirent* entry = calls_.readdir(directory);
     if (entry == nullptr) break;
-    if (is_other_spelling(entry->d_name) && (!any || std::strcmp(entry->d_name, found.data()) < 0)) {
+    if (is_spelling(entry->d_name) && (!any || is_taken_before(entry->d_name, found.data()))) {
       std::memcpy(found.data(), entry->d_name, found.size());
       any = true;
     }

@@ -53,8 +53,10 @@ class sector_file {
   // then reading only, when access is refused); creates it as TWDATA.DAT,
   // empty, when missing. Never truncates and reads nothing. The name is
   // matched without regard to case: "twdata.dat" first, then "TWDATA.DAT",
-  // then the first other spelling in byte order. The name and the access
-  // found are kept, so every later open costs one system call.
+  // then the first other spelling in byte order. A name that is there but
+  // leads nowhere (a link to a missing file) is "Path not found", and nothing
+  // is created. The name and the access found are kept, so every later open
+  // costs one system call.
   void open(const std::source_location& where = std::source_location::current());
 
   // The record of the sector in one read; bytes beyond the end of the file
@@ -86,7 +88,7 @@ class sector_file {
 
   int open_with_access_steps(const char* name) noexcept;
   bool open_existing(const char* name, const std::source_location& where);
-  bool find_other_spelling(file_name& found, const std::source_location& where);
+  bool find_spelling(file_name& found, const std::source_location& where);
   void create_file(const std::source_location& where);
   std::int64_t checked_offset(std::int32_t sector_number, const std::source_location& where) const;
   void require_open(const std::source_location& where) const;

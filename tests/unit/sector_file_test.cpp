@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "errors/fatal_error.hpp"
@@ -165,6 +166,68 @@ TEST_F(SectorFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
     EXPECT_EQ(plan.calls[0].path, expected);
     file.close();
   }
+}
+
+// A name of the data file that leads nowhere (a link into a volume that is
+// not mounted) is "Path not found", and nothing is created beside it; a link
+// to a file is followed.
+TEST_F(SectorFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
+  struct row {
+    std::string link;
+    bool target_exists;
+  };
+  const row rows[] = {
+      {"twdata.dat", false}, {"TWDATA.DAT", false}, {"TwData.Dat", false},
+      {"twdata.dat", true},  {"TwData.Dat", true},
+  };
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  const sector_record written = record_of(patterned_bytes(126));
+  for (const auto& [link, target_exists] : rows) {
+    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing"));
+    test_support::scratch_directory inner;
+    if (target_exists) {
+      std::filesystem::create_directory("volume");
+      write_file("volume/twdata.dat", before);
+    }
+    std::filesystem::create_symlink("volume/twdata.dat", link);
+    const auto contents = test_support::directory_contents();
+    plan.reset();
+    sector_file file(test_support::failing_file_calls());
+    if (!target_exists) {
+      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
+      EXPECT_FALSE(file.is_open());
+      EXPECT_EQ(test_support::directory_contents(), contents);
+      EXPECT_TRUE(std::none_of(plan.calls.begin(), plan.calls.end(),
+                               [](const auto& call) { return (call.flags & O_CREAT) != 0; }));
+      continue;
+    }
+    file.open();
+    sector_record record;
+    file.read_record(4, record);
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+    file.write_record(4, written);
+    file.close();
+    bytes expected = before;
+    std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
+    EXPECT_EQ(read_file("volume/twdata.dat"), expected);
+    EXPECT_EQ(test_support::directory_contents().size(), contents.size());
+  }
+}
+
+// An entry that the first opens missed but that opens by the time the
+// directory is read (another run has just created it) is taken, not created
+// again nor taken for a link to nothing.
+TEST_F(SectorFile, AFileThatAppearsDuringTheLookupIsTaken) {
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  write_file("TWDATA.DAT", before);
+  plan.reset({{call_kind::open, 2, ENOENT}});
+  file_.open();
+  sector_record record;
+  file_.read_record(4, record);
+  EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+  EXPECT_EQ(plan.count(call_kind::opendir), 1u);
+  EXPECT_EQ(plan.count(call_kind::open), 3u) << "twdata.dat, TWDATA.DAT missed, TWDATA.DAT listed";
+  EXPECT_EQ(test_support::directory_contents().size(), 1u);
 }
 
 // The file opened for reading and writing, else writing only, else reading
