@@ -76,6 +76,15 @@ constexpr errno_row writing_rows[] = {
     {ESPIPE, n::bad_record_number},
 };
 
+// Taking the run lock. A file system that keeps no locks answers with one
+// of the refusals, and the run goes on without the lock there.
+constexpr int lock_refusals[] = {ENOLCK, EOPNOTSUPP, ENOTSUP, EINVAL};
+
+constexpr errno_row locking_rows[] = {
+    {EDEADLK, n::permission_denied},  // lock violations
+    {EACCES, n::permission_denied},
+};
+
 int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
   for (const auto rows : {call_rows, std::span<const errno_row>(device_rows)}) {
     for (const auto& row : rows) {
@@ -92,6 +101,15 @@ int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
 constexpr int access_steps[] = {O_RDWR, O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK};
 
 bool is_access_refusal(int errno_value) noexcept { return errno_value == EACCES || errno_value == EPERM; }
+
+// The run lock is one byte past the farthest byte that a record can hold:
+// record positions are at most 2^31 - 1, counted from 1, so no record reaches
+// beyond byte 2^31 + 123 (the game's own records end at byte 145151). No
+// data lies there, so the lock hinders no program that reads or writes the
+// file, the game included; only runs that take the same lock wait for it.
+constexpr std::int64_t run_lock_offset = std::int64_t{std::numeric_limits<std::int32_t>::max()} - 1 +
+                                         static_cast<std::int64_t>(sector_record::size);
+static_assert(run_lock_offset <= std::numeric_limits<off_t>::max(), "the lock byte needs 64-bit file offsets");
 
 constexpr char exact_name[] = "twdata.dat";
 constexpr char created_name[] = "TWDATA.DAT";
@@ -132,6 +150,7 @@ const file_system_calls& system_file_calls() noexcept {
       [](const char* path) { return ::opendir(path); },
       [](DIR* directory) { return ::readdir(directory); },
       [](DIR* directory) { return ::closedir(directory); },
+      [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
   };
   return calls;
 }
@@ -254,6 +273,30 @@ void sector_file::read_record(std::int32_t sector_number, sector_record& record,
   sector_in_file_ = sector_number;
   bytes_in_file_ = bytes_read;
   record_in_file_ = record;
+}
+
+void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record& record,
+                                       const std::source_location& where) {
+  require_open(where);
+  // A write lock needs write access, and a file open for reading only will
+  // not be written: there is nothing to keep other runs from.
+  if ((access_steps[first_access_step_] & O_ACCMODE) != O_RDONLY) take_run_lock(where);
+  read_record(sector_number, record, where);
+}
+
+// Held until the file is closed. A signal that ends the run ends the wait
+// with it; one whose handler returns interrupts the wait, which goes on.
+void sector_file::take_run_lock(const std::source_location& where) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(run_lock_offset);
+  lock.l_len = 1;
+  while (calls_.fcntl(fd_, F_SETLKW, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (std::find(std::begin(lock_refusals), std::end(lock_refusals), errno) != std::end(lock_refusals)) return;
+    raise_fatal_error(error_for(locking_rows, errno), where);
+  }
 }
 
 // For a write with no read of its record since the open.
