@@ -54,7 +54,7 @@ std::int32_t sector_search(random_source& random, sector_file& file, sector_reco
     file.open();
     file.read_record(sector, record);
     if (record.fighter_count() == 0) {
-      // Another run may have taken it since: look again holding the file.
+      // Another run may have taken it since: read it again, the others kept out.
       file.lock_and_read_record(sector, record);
       if (record.fighter_count() == 0) return sector;
     }

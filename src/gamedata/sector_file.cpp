@@ -104,7 +104,7 @@ bool is_access_refusal(int errno_value) noexcept { return errno_value == EACCES 
 
 // The run lock is one byte past the farthest byte that a record can hold:
 // record positions are at most 2^31 - 1, counted from 1, so no record reaches
-// beyond byte 2^31 + 123 (the game's own records end at byte 145151). No
+// beyond byte 2^31 + 123 (sector 1000's record ends at byte 145151). No
 // data lies there, so the lock hinders no program that reads or writes the
 // file, the game included; only runs that take the same lock wait for it.
 constexpr std::int64_t run_lock_offset = std::int64_t{std::numeric_limits<std::int32_t>::max()} - 1 +
@@ -284,8 +284,10 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   read_record(sector_number, record, where);
 }
 
-// Held until the file is closed. A signal that ends the run ends the wait
-// with it; one whose handler returns interrupts the wait, which goes on.
+// Held until the file is closed: closing any descriptor of the file would
+// release it, and the sector file keeps only the one. A signal that ends the
+// run ends the wait with it; one whose handler returns interrupts the wait,
+// which goes on.
 void sector_file::take_run_lock(const std::source_location& where) {
   struct flock lock {};
   lock.l_type = F_WRLCK;

@@ -66,12 +66,12 @@ class sector_file {
   void read_record(std::int32_t sector_number, sector_record& record,
                    const std::source_location& where = std::source_location::current());
 
-  // Keeps other runs out of the file until the close, waiting while one
-  // holds it, then reads the record again as read_record does: another run
-  // may have written it since it was last read. No reader or writer of the
-  // file other than these runs is hindered. Where the file system keeps no
-  // locks, and where the file is open for reading only (no write can
-  // follow), it only reads.
+  // Takes the file from other runs until the close (they wait here, as this
+  // one waits while another run holds it), then reads the record again as
+  // read_record does: another run may have written it since it was last
+  // read. No other reader or writer of the file is hindered. Where the file
+  // system keeps no locks, and where the file is open for reading only (no
+  // write can follow), it only reads.
   void lock_and_read_record(std::int32_t sector_number, sector_record& record,
                             const std::source_location& where = std::source_location::current());
 

@@ -5,7 +5,7 @@
 # would hurt.
 source "$(dirname "$0")/lib.sh"
 need_frozen_clock
-need strace cmp ps
+need strace cmp
 strace -o /dev/null true 2> /dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
 
 noon_run=(env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005" "$kestrovan" X:1 M:500)
@@ -16,12 +16,44 @@ free_universe() {
   { head -c "$(offset_of 1)" /dev/urandom; head -c $((126 * 1000)) /dev/zero; } > twdata.dat
 }
 
+# child_of PID: the process that PID started.
+child_of() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line < "$stat" 2> /dev/null || continue
+    read -r -a fields <<< "${line##*) }"
+    if [ "${fields[1]}" = "$1" ]; then
+      stat=${stat%/stat}
+      echo "${stat#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # ended PID: the process is gone, or a zombie not yet waited for.
 ended() {
   local state
   state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)
   [ -z "$state" ] || [ "$state" = Z ]
 }
+
+# waiting_for_lock PID: the process waits for a lock, as /proc/locks shows.
+waiting_for_lock() {
+  grep -q -- "-> POSIX *ADVISORY *WRITE $1 " /proc/locks
+}
+
+# until_ready CONDITION...: polls it for at most 20 seconds.
+until_ready() {
+  for _ in $(seq 1 400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+has_line() { grep -q "$1" "$2"; }
+ended_or_waiting() { ended "$1" || waiting_for_lock "$1"; }
 
 # Twenty runs one after the other: what the runs side by side must leave.
 cd "$(game_dir)"
@@ -30,7 +62,7 @@ cp twdata.dat "$scratch/universe"
 for i in $(seq 1 20); do
   "${noon_run[@]}" > "out.$i" < /dev/null
 done
-alone=$PWD
+one_by_one=$PWD
 sectors=$(sed -n 's/^Sector *\([0-9]*\) Targetted.*/\1/p' out.* | sort -u | wc -l)
 [ "$sectors" = 20 ] || fail "twenty runs one after the other took $sectors sectors"
 
@@ -62,8 +94,8 @@ for i in $(seq 1 20); do
   [ "$(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)" = "$expected" ] ||
     fail "run $i reported $count fighters in sector $sector, the record holds $(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)"
 done
-cmp -s "$alone/twdata.dat" twdata.dat || fail "the data file differs from twenty runs one after the other: $(cmp "$alone/twdata.dat" twdata.dat)"
-[ "$(grep -h 'Fighters invading' out.* | sort)" = "$(grep -h 'Fighters invading' "$alone"/out.* | sort)" ] ||
+cmp -s "$one_by_one/twdata.dat" twdata.dat || fail "the data file differs from twenty runs one after the other: $(cmp "$one_by_one/twdata.dat" twdata.dat)"
+[ "$(grep -h 'Fighters invading' out.* | sort)" = "$(grep -h 'Fighters invading' "$one_by_one"/out.* | sort)" ] ||
   fail "the runs at once reported other deployments than the runs one after the other"
 
 # A torn write beside a run deploying into the same sector. The first run
@@ -81,20 +113,6 @@ cp before alone/twdata.dat
 strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pwrite64 \
   -e inject=pwrite64:error=EIO:signal=SIGSTOP:when=1 "${noon_run[@]}" > out.torn 2> err.torn < /dev/null &
 tracer=$!
-# waiting_for_lock PID: the process waits for a lock, as /proc/locks shows.
-waiting_for_lock() {
-  grep -q -- "-> POSIX *ADVISORY *WRITE $1 " /proc/locks
-}
-# until_ready CONDITION...: polls it for at most 20 seconds.
-until_ready() {
-  for _ in $(seq 1 400); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-has_line() { grep -q "$1" "$2"; }
-ended_or_waiting() { ended "$1" || waiting_for_lock "$1"; }
 until_ready has_line "Kestrovans engaging" out.torn || fail "the first run did not reach its write"
 "${noon_run[@]}" > out.beside < /dev/null &
 beside=$!
@@ -107,10 +125,10 @@ if ! ended "$beside"; then
   status=0
   wait "$ended" || status=$?
   expect_status 143
-  grep -q "Targetted" out.ended && fail "the third run went on past the lock"
+  if grep -q "Targetted" out.ended; then fail "the third run went on past the lock"; fi
 fi
 # The first run may not have stopped yet: continue it until it reports.
-torn=$(ps -o pid= --ppid "$tracer" | tr -d ' ')
+torn=$(child_of "$tracer") || fail "the first run is gone"
 until_ready sh -c 'kill -CONT "$1" 2> /dev/null; grep -q "Device I/O error" "$2"' sh "$torn" out.torn ||
   fail "the first run did not fail"
 status=0

@@ -42,6 +42,13 @@ sector_record record_of(const bytes& content) {
   return record;
 }
 
+// The first calls of the kind fail, one with each errno in turn.
+std::vector<injected_failure> first_calls_failing(call_kind kind, const std::vector<int>& errnos) {
+  std::vector<injected_failure> failures;
+  for (std::size_t i = 0; i < errnos.size(); ++i) failures.push_back({kind, static_cast<int>(i + 1), errnos[i]});
+  return failures;
+}
+
 // The error number that the operation raises, or nullopt when it returns.
 template <typename Operation>
 std::optional<int> error_of(Operation&& operation) {
@@ -252,11 +259,7 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
   for (const auto& [open_errnos, opened_access, open_error] : rows) {
     SCOPED_TRACE(open_errnos.size());
     write_file("twdata.dat", before);
-    std::vector<injected_failure> failures;
-    for (std::size_t i = 0; i < open_errnos.size(); ++i) {
-      failures.push_back({call_kind::open, static_cast<int>(i + 1), open_errnos[i]});
-    }
-    plan.reset(failures);
+    plan.reset(first_calls_failing(call_kind::open, open_errnos));
     sector_file file(test_support::failing_file_calls());
     EXPECT_EQ(error_of([&] { file.open(); }), open_error);
     if (!opened_access) continue;
@@ -505,11 +508,7 @@ TEST_F(SectorFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
     SCOPED_TRACE(testing::Message() << lock_errnos.size() << " failing, the last "
                                     << std::strerror(lock_errnos.empty() ? 0 : lock_errnos.back()));
     write_file("twdata.dat", before);
-    std::vector<injected_failure> failures;
-    for (std::size_t i = 0; i < lock_errnos.size(); ++i) {
-      failures.push_back({call_kind::fcntl, static_cast<int>(i + 1), lock_errnos[i]});
-    }
-    plan.reset(failures);
+    plan.reset(first_calls_failing(call_kind::fcntl, lock_errnos));
     sector_file file(test_support::failing_file_calls());
     file.open();
     sector_record record;
