@@ -90,7 +90,7 @@ cd "$(game_dir)"
 ln -s "$scratch/unmounted/twdata.dat" twdata.dat
 noon_run
 expect_failure "Path not found" "file.open("
-[ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared beside the link to nothing: $(ls | tr '\n' ' ')"
+[ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared beside the link: $(ls | tr '\n' ' ')"
 mkdir "$scratch/unmounted"
 (cd "$scratch/unmounted" && data_file $((record + 126)))
 noon_run

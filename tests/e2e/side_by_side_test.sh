@@ -91,10 +91,11 @@ for i in $(seq 1 20); do
   read -r count sector < <(sed -n 's/^ *\(-*[0-9]*\)  Fighters invading sector *\([0-9]*\) .*/\1 \2/p' "out.$i") || true
   [ -n "$sector" ] || { fail "run $i reported no deployment"; continue; }
   expected=$(printf '%02x%02x' $((count & 255)) $((count >> 8 & 255)))
-  [ "$(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)" = "$expected" ] ||
-    fail "run $i reported $count fighters in sector $sector, the record holds $(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)"
+  held=$(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)
+  [ "$held" = "$expected" ] || fail "run $i reported $count fighters in sector $sector, the record holds $held"
 done
-cmp -s "$one_by_one/twdata.dat" twdata.dat || fail "the data file differs from twenty runs one after the other: $(cmp "$one_by_one/twdata.dat" twdata.dat)"
+cmp -s "$one_by_one/twdata.dat" twdata.dat ||
+  fail "the data file differs from twenty runs one after the other: $(cmp "$one_by_one/twdata.dat" twdata.dat)"
 [ "$(grep -h 'Fighters invading' out.* | sort)" = "$(grep -h 'Fighters invading' "$one_by_one"/out.* | sort)" ] ||
   fail "the runs at once reported other deployments than the runs one after the other"
 
