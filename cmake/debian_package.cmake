@@ -1,33 +1,103 @@
 # The Debian package: `cpack -G DEB` in the build directory.
 #
-# Debian ships manual pages compressed, so the package takes a gzipped copy
-# of the page (component debian_manual) in place of the plain one that
-# `cmake --install` puts down (component manual). gzip -n leaves out the name
-# and time stamp, so the same page always gives the same bytes.
-find_program(KESTROVAN_GZIP gzip)
-set(kestrovan_packaged_components program)
-if(KESTROVAN_GZIP)
-  set(compressed_page ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.1.gz)
-  add_custom_command(OUTPUT ${compressed_page}
-    COMMAND ${KESTROVAN_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/kestrovan.1 > ${compressed_page}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/kestrovan.1
-    VERBATIM)
-  add_custom_target(kestrovan_compressed_manual ALL DEPENDS ${compressed_page})
-  install(FILES ${compressed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT debian_manual EXCLUDE_FROM_ALL)
-  list(APPEND kestrovan_packaged_components debian_manual)
-else()
-  list(APPEND kestrovan_packaged_components manual)
-endif()
-
+# The files for the package only are in component debian, which
+# `cmake --install` leaves out: the copyright and the changelog in Debian's
+# forms, and the manual page compressed, as Debian ships it, in place of the
+# plain one (component manual). gzip -n leaves out the name and time stamp, so
+# the same text always gives the same bytes.
 set(KESTROVAN_MAINTAINER "Kestrovan developers <kestrovan@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
+# The copyright file in the machine-readable format, with the terms of LICENSE
+# as the text of the Expat licence.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+string(FIND "${license_text}" "Permission is hereby granted" terms_start)
+string(SUBSTRING "${license_text}" ${terms_start} -1 license_text)
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n" "\n " license_text " ${license_text}")
+string(REPLACE "\n \n" "\n .\n" kestrovan_license_text "${license_text}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian_copyright.in debian/copyright @ONLY)
+
+# The Debian changelog, made from CHANGELOG.md: each "## VERSION - YYYY-MM-DD"
+# opens an entry and each "- " item becomes a "* " item with its indented
+# lines; other text is left out. An entry is dated at midnight UTC of its day.
+file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog_text)
+string(REPLACE ";" "@semicolon@" changelog_text "${changelog_text}")
+string(REPLACE "\n" ";" changelog_lines "${changelog_text}")
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(day_names Sun Mon Tue Wed Thu Fri Sat)
+set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+set(debian_changelog "")
+set(entry_end "")
+set(in_item FALSE)
+foreach(line IN LISTS changelog_lines)
+  string(REPLACE "@semicolon@" ";" line "${line}")
+  string(REPLACE "`" "" line "${line}")
+  if(line MATCHES "^## ([^ ]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    set(version ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_2})
+    set(day ${CMAKE_MATCH_4})
+    math(EXPR month_index "1${CMAKE_MATCH_3} - 101")
+    list(GET month_names ${month_index} month_name)
+    # The day of the week (Sakamoto's method).
+    list(GET month_offsets ${month_index} month_offset)
+    set(y ${year})
+    if(month_index LESS 2)
+      math(EXPR y "${year} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${month_offset} + 1${day} - 100) % 7")
+    list(GET day_names ${weekday} day_name)
+    string(APPEND debian_changelog "${entry_end}kestrovan (${version}) unstable; urgency=medium\n\n")
+    set(entry_end "\n -- ${KESTROVAN_MAINTAINER}  ${day_name}, ${day} ${month_name} ${year} 00:00:00 +0000\n\n")
+    set(in_item FALSE)
+  elseif(entry_end AND line MATCHES "^- (.*)$")
+    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
+    set(in_item TRUE)
+  elseif(in_item AND line MATCHES "^  (.*)$")
+    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
+  else()
+    set(in_item FALSE)
+  endif()
+endforeach()
+string(REGEX REPLACE "\n\n$" "\n" debian_changelog "${debian_changelog}${entry_end}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.new "${debian_changelog}")
+configure_file(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.new debian/changelog COPYONLY)
+
+set(debian_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrovan)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright DESTINATION ${debian_docdir}
+  COMPONENT debian EXCLUDE_FROM_ALL)
+set(kestrovan_packaged_components program debian)
+
+# kestrovan_package_compressed(SOURCE DESTINATION): SOURCE, gzipped, goes
+# into the package at DESTINATION.
+function(kestrovan_package_compressed source destination)
+  get_filename_component(name ${source} NAME)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/debian/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${KESTROVAN_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    VERBATIM)
+  add_custom_target(kestrovan_compressed_${name} ALL DEPENDS ${output})
+  install(FILES ${output} DESTINATION ${destination} COMPONENT debian EXCLUDE_FROM_ALL)
+endfunction()
+
+find_program(KESTROVAN_GZIP gzip)
+if(KESTROVAN_GZIP)
+  kestrovan_package_compressed(${PROJECT_SOURCE_DIR}/man/kestrovan.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  kestrovan_package_compressed(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${debian_docdir})
+else()
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog DESTINATION ${debian_docdir}
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  list(APPEND kestrovan_packaged_components manual)
+endif()
 
 set(CPACK_PACKAGE_NAME kestrovan)
 set(CPACK_PACKAGE_VENDOR "Kestrovan developers")
 set(CPACK_PACKAGE_CONTACT "${KESTROVAN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "deploys a Federation fighter force into a free sector of a TW2002 game")
+  "tool to deploy Federation fighters in a free sector of a TW2002 game")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Started in the directory of a TW2002 game with a formation code and a
 maximum fighter count, kestrovan picks a random sector of twdata.dat that
@@ -42,7 +112,7 @@ set(CPACK_COMPONENTS_ALL ${kestrovan_packaged_components})
 set(CPACK_DEBIAN_PACKAGE_NAME kestrovan)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTROVAN_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the libc6 that the program needs; without it (no
 # dpkg-dev) the package asks for the glibc it was built against.

@@ -8,3 +8,8 @@ if(KESTROVAN_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine_run.sh ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
 endif()
+
+include(CTest)
+if(BUILD_TESTING)
+  add_subdirectory(tests/windows)
+endif()

@@ -42,8 +42,9 @@ void show_banner(text_console& console) {
 }
 
 // Draws sectors until one whose record holds no fighters; returns it with its
-// record read and the file left open. Every sector seen occupied is counted,
-// so a universe with no free sector ends instead of drawing forever.
+// record read and the file left open and locked, so that runs side by side
+// never take the same sector. Every sector seen occupied is counted, so a
+// universe with no free sector ends instead of drawing forever.
 std::int32_t sector_search(random_source& random, sector_file& file, sector_record& record) {
   std::bitset<sector_count + 1> seen_occupied;
   std::size_t occupied = 0;
@@ -52,7 +53,11 @@ std::int32_t sector_search(random_source& random, sector_file& file, sector_reco
     if (sector == 0) sector = 500;
     file.open();
     file.read_record(sector, record);
-    if (record.fighter_count() == 0) return sector;
+    if (record.fighter_count() == 0) {
+      // Another run may have taken it since: read it again, the others kept out.
+      file.lock_and_read_record(sector, record);
+      if (record.fighter_count() == 0) return sector;
+    }
     file.close();
     if (!seen_occupied[static_cast<std::size_t>(sector)]) {
       seen_occupied.set(static_cast<std::size_t>(sector));

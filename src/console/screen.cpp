@@ -13,30 +13,36 @@ screen::screen(int width, int height, int cursor_row, int cursor_column, screen_
       column_(cursor_column),
       cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
       display_(display) {
+  start_at(cursor_row, cursor_column);
+}
+
+void screen::start_at(int cursor_row, int cursor_column) {
+  row_ = cursor_row;
+  column_ = cursor_column;
   if (row_ >= height_) {
     // The bottom row stays untouched: what would be shown there goes to the
     // last row of the text window, after the window has made room.
-    scroll_window();
+    scroll_window(light_grey_on_black);
     row_ = height_ - 1;
     if (display_) {
-      display_->show_line_end(true, attribute_);
+      display_->show_line_end(true, light_grey_on_black);
       display_->show_cursor_placed(row_, column_);
     }
   }
 }
 
-void screen::blank_rows(int first, int last) noexcept {
-  std::fill(row_cells(first), row_cells(last + 1), cell{' ', attribute_});
+void screen::blank_rows(int first, int last, attribute blank) noexcept {
+  std::fill(row_cells(first), row_cells(last + 1), cell{' ', blank});
 }
 
-void screen::scroll_window() noexcept {
+void screen::scroll_window(attribute blank) noexcept {
   const int last = height_ - 1;
   std::copy(row_cells(2), row_cells(last + 1), row_cells(1));
-  blank_rows(last, last);
+  blank_rows(last, last, blank);
 }
 
 void screen::clear_screen() {
-  blank_rows(1, height_);
+  blank_rows(1, height_, attribute_);
   row_ = 1;
   column_ = 1;
   if (display_) display_->show_cleared(attribute_);
@@ -54,7 +60,7 @@ void screen::set_colour(int colour_number, const std::source_location& where) {
 void screen::line_end() {
   const bool scrolled = row_ >= height_ - 1;
   if (scrolled) {
-    scroll_window();
+    scroll_window(attribute_);
     row_ = height_ - 1;
   } else {
     ++row_;

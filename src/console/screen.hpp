@@ -53,9 +53,8 @@ class screen_display {
 // attribute. It does no I/O; a display, when given, is told of every change.
 class screen {
  public:
-  // Starts with the cursor where it was found; a cursor on the bottom row
-  // scrolls the text window up by one row and starts on row H - 1. The cells
-  // hold blanks in light grey on black until something is shown.
+  // Starts with the cursor where it was found (as start_at). The cells hold
+  // blanks in light grey on black until something is shown.
   screen(int width, int height, int cursor_row, int cursor_column, screen_display* display = nullptr);
 
   int width() const noexcept { return width_; }
@@ -70,6 +69,12 @@ class screen {
                   static_cast<std::size_t>(column - 1)];
   }
 
+  // The cursor where it was found, for a screen that has shown nothing yet:
+  // a cursor on the bottom row scrolls the text window up by one row (its new
+  // row blank in light grey on black, whatever the colour) and starts on row
+  // H - 1.
+  void start_at(int cursor_row, int cursor_column);
+
   void clear_screen();
   // 0..31; anything else is "Illegal function call".
   void set_colour(int colour_number, const std::source_location& where = std::source_location::current());
@@ -81,8 +86,8 @@ class screen {
   cell* row_cells(int row) noexcept {
     return cells_.data() + static_cast<std::ptrdiff_t>(row - 1) * static_cast<std::ptrdiff_t>(width_);
   }
-  void blank_rows(int first, int last) noexcept;
-  void scroll_window() noexcept;
+  void blank_rows(int first, int last, attribute blank) noexcept;
+  void scroll_window(attribute blank) noexcept;
 
   int width_;
   int height_;

@@ -4,6 +4,7 @@
 
 #include "console/screen.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_control.hpp"
 #include "console/text_console.hpp"
 
 namespace kestrovan {
@@ -24,7 +25,7 @@ class stream_console : public text_console {
                   const std::source_location& where = std::source_location::current()) override;
   void show_text(std::string_view text) override;
   void show_line(std::string_view text) override;
-  void hand_back() override { interrupt_keys_.release(); }
+  void hand_back() override { control_.release(); }
 
  private:
   void put_text(std::string_view text, bool line_end);
@@ -36,7 +37,7 @@ class stream_console : public text_console {
   int column_ = 1;
   attribute attribute_ = light_grey_on_black;
   std::string pending_;
-  interrupt_keys_off interrupt_keys_;
+  terminal_control control_;
 };
 
 }  // namespace kestrovan

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <termios.h>
-
-#include <csignal>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/screen.hpp"
+#include "console/terminal_control.hpp"
 
 namespace kestrovan {
 
@@ -17,29 +14,6 @@ enum class colour_depth { ansi, true_colour };
 
 // From the environment: 24-bit colour where COLORTERM announces it.
 colour_depth colour_depth_of_environment() noexcept;
-
-struct terminal_size {
-  int width;
-  int height;
-};
-
-// The size of the terminal on fd; `otherwise` when it cannot be told.
-terminal_size find_terminal_size(int fd, terminal_size otherwise = {80, 25}) noexcept;
-
-struct cursor_position {
-  int row;
-  int column;
-  friend bool operator==(const cursor_position&, const cursor_position&) = default;
-};
-
-// What the terminal answered so far to the cursor query: the last cursor
-// report, and whether the answer to the device attributes request that
-// follows it has come (the end of the answer).
-struct cursor_answer {
-  std::optional<cursor_position> position;
-  bool complete = false;
-};
-cursor_answer read_cursor_answer(std::string_view answer) noexcept;
 
 // The control sequence that gives `colour` to what follows (always with an
 // explicit background).
@@ -72,7 +46,15 @@ class terminal final : public screen_display {
   // stays where the terminal has it. Once only.
   void hand_back() noexcept;
 
-  // The bytes that hand_back() sends.
+  // Where the terminal says its cursor is, before anything is shown.
+  void cursor_found(cursor_position cursor) noexcept;
+  // The terminal was handed back and taken again meanwhile (a stop and a
+  // continue), which reset its colours: the next text sends its own again.
+  void taken_again() noexcept { attribute_ = -1; }
+
+  // The bytes that the start sends (for a terminal of `height` rows), and
+  // those that hand_back() sends.
+  static std::string take_sequence(int height);
   static constexpr std::string_view restore_sequence = "\0337\033[r\0338\033[0m\033[?25h";
 
  private:
@@ -90,56 +72,6 @@ class terminal final : public screen_display {
   int attribute_ = -1;  // unknown until the first is sent
   bool handed_back_ = false;
   std::string pending_;
-};
-
-// The interrupt keys (Ctrl-C and Ctrl-\\, SIGINT and SIGQUIT) ignored from
-// construction until release, then as they were: an interrupt key pressed
-// during the run does not stop it, on every output route.
-class interrupt_keys_off {
- public:
-  interrupt_keys_off() noexcept;
-  ~interrupt_keys_off() { release(); }
-  interrupt_keys_off(const interrupt_keys_off&) = delete;
-  interrupt_keys_off& operator=(const interrupt_keys_off&) = delete;
-
-  // Once only.
-  void release() noexcept;
-
- private:
-  bool released_ = false;
-  struct sigaction previous_interrupt_ {};
-  struct sigaction previous_quit_ {};
-};
-
-// The terminal's settings that the run changes, from its start to its end:
-// the interrupt keys (SIGINT, SIGQUIT) are ignored, and an end through SIGTERM
-// or SIGHUP still hands the terminal back (restore sequence, terminal modes)
-// before the signal takes its course.
-class terminal_guard {
- public:
-  explicit terminal_guard(int output_fd) noexcept;
-  ~terminal_guard() { release(); }
-  terminal_guard(const terminal_guard&) = delete;
-  terminal_guard& operator=(const terminal_guard&) = delete;
-
-  // Asks the terminal where its cursor is: type-ahead discarded, then a
-  // cursor report request and a device attributes request, whose answer
-  // marks the end; echo and line editing are off only meanwhile. Nothing
-  // when the terminal does not answer within about half a second, or when
-  // the run is not in the terminal's foreground.
-  std::optional<cursor_position> ask_cursor_position() noexcept;
-
-  // Everything back as found. Once only.
-  void release() noexcept;
-
- private:
-  int output_fd_;
-  int input_fd_ = -1;
-  bool input_opened_ = false;
-  bool have_modes_ = false;
-  termios modes_{};
-  bool released_ = false;
-  interrupt_keys_off interrupt_keys_;
 };
 
 }  // namespace kestrovan

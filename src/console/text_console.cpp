@@ -9,6 +9,7 @@
 #include "console/screen.hpp"
 #include "console/stream_console.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_control.hpp"
 
 namespace kestrovan {
 namespace {
@@ -17,14 +18,20 @@ namespace {
 // the terminal as each operation ends, in one write.
 class screen_console final : public text_console {
  public:
+  // Where the cursor is matters only to text shown before the screen is
+  // cleared (the refusal): the terminal is asked then, and only then.
   screen_console(int fd, terminal_size size, colour_depth depth)
-      : guard_(fd),
-        start_(start_position(guard_.ask_cursor_position(), size)),
-        terminal_(fd, size, start_, depth),
-        screen_(size.width, size.height, start_.row, start_.column, &terminal_) {}
+      : fd_(fd),
+        size_(size),
+        terminal_(fd, size, {1, 1}, depth),
+        screen_(size.width, size.height, 1, 1, &terminal_) {
+    control_.hold_screen(fd, terminal::take_sequence(size.height), terminal::restore_sequence);
+  }
   ~screen_console() override { hand_back(); }
 
   void clear_screen() override {
+    started_ = true;
+    resume();
     screen_.clear_screen();
     terminal_.flush();
   }
@@ -32,21 +39,44 @@ class screen_console final : public text_console {
     screen_.set_colour(colour_number, where);
   }
   void show_text(std::string_view text) override {
+    start();
     screen_.show_text(text);
     terminal_.flush();
   }
   void show_line(std::string_view text) override {
+    start();
     screen_.show_text(text);
     screen_.line_end();
     terminal_.flush();
   }
   void abandon_output() override { terminal_.abandon_output(); }
   void hand_back() override {
+    // In this order: a stop in between leaves the screen as it is rather
+    // than take it again after the hand-back.
+    control_.screen_handed_back();
     terminal_.hand_back();
-    guard_.release();
+    control_.release();
   }
 
  private:
+  void start() {
+    if (!started_) {
+      started_ = true;
+      const cursor_position found = start_position(ask_cursor_position(fd_), size_);
+      terminal_.cursor_found(found);
+      screen_.start_at(found.row, found.column);
+    }
+    resume();
+  }
+
+  // After a stop and a continue the terminal has its default colours.
+  void resume() {
+    const int continues = control_.continues();
+    if (continues == continues_seen_) return;
+    continues_seen_ = continues;
+    terminal_.taken_again();
+  }
+
   // Where the terminal says its cursor is, within the screen. A terminal that
   // does not say is taken to have it on the bottom row, as after a command at
   // the foot of a full screen: output then starts on a row of its own and
@@ -57,10 +87,13 @@ class screen_console final : public text_console {
             found->column < size.width ? found->column : size.width};
   }
 
-  terminal_guard guard_;
-  cursor_position start_;
+  int fd_;
+  terminal_size size_;
+  terminal_control control_;
   terminal terminal_;
   screen screen_;
+  bool started_ = false;
+  int continues_seen_ = 0;
 };
 
 bool takes_control_sequences() noexcept {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console/terminal_control.hpp"
 #include "write_all.hpp"
 
 namespace kestrovan {
@@ -51,37 +52,27 @@ termios key_modes(termios modes) noexcept {
   return modes;
 }
 
-int set_modes(int fd, int when, const termios& modes) noexcept {
-  int result;
-  do {
-    result = tcsetattr(fd, when, &modes);
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
-
 }  // namespace
 
 bool user_at_console(const key_wait_channel& channel) noexcept {
-  return isatty(channel.input_fd) == 1 && isatty(channel.output_fd) == 1;
+  return isatty(channel.input_fd) == 1 && isatty(channel.output_fd) == 1 && in_foreground(channel.input_fd);
 }
 
 void wait_for_key(const key_wait_channel& channel) noexcept {
   // The key modes go on before the prompt: a key typed once the prompt shows
   // is not echoed onto the report.
-  termios saved{};
-  const bool modes_set = tcgetattr(channel.input_fd, &saved) == 0 &&
-                         set_modes(channel.input_fd, TCSANOW, key_modes(saved)) == 0;
+  changed_modes waiting(channel.input_fd, key_modes);
   write_all(channel.output_fd, "\r\nHit any key to return to system");
   pause_for(channel.pause);
   tcflush(channel.input_fd, TCIFLUSH);
   // When the modes cannot be set, no key is awaited: with echo and line
   // editing on, the wait would need Enter and would show the key.
-  if (modes_set && read_some(channel.input_fd)) {
+  if (waiting.in_force() && read_some(channel.input_fd)) {
     while (more_within(channel.input_fd, channel.drain) && read_some(channel.input_fd)) {
     }
   }
   // TCSAFLUSH also drops any byte of the key that came after the drain.
-  if (modes_set) set_modes(channel.input_fd, TCSAFLUSH, saved);
+  waiting.restore(TCSAFLUSH);
   write_all(channel.output_fd, "\r\n");
 }
 

@@ -18,15 +18,17 @@ struct key_wait_channel {
 };
 
 // A person is at the console: both standard input and standard output are
-// terminals. Only then is a key awaited.
+// terminals, and the run has the terminal's foreground (a run started with &
+// has nobody at its console). Only then is a key awaited.
 bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 
 // Writes a line end and "Hit any key to return to system", pauses, discards
 // the keys typed so far and waits for one key, which is neither echoed nor
 // used; every byte of that key is read, so nothing of it is left for the
 // shell. Ctrl-C and the other signal keys count as keys. The terminal modes
-// are restored exactly, then a line end is written. End of input or a read
-// error ends the wait. Never throws.
+// are restored exactly, then a line end is written; a stop meanwhile puts
+// them back and a continue takes them again (see terminal_control). End of
+// input or a read error ends the wait. Never throws.
 void wait_for_key(const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

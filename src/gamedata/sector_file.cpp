@@ -76,6 +76,15 @@ constexpr errno_row writing_rows[] = {
     {ESPIPE, n::bad_record_number},
 };
 
+// Taking the run lock. A file system that keeps no locks answers with one
+// of the refusals, and the run goes on without the lock there.
+constexpr int lock_refusals[] = {ENOLCK, EOPNOTSUPP, ENOTSUP, EINVAL};
+
+constexpr errno_row locking_rows[] = {
+    {EDEADLK, n::permission_denied},  // lock violations
+    {EACCES, n::permission_denied},
+};
+
 int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
   for (const auto rows : {call_rows, std::span<const errno_row>(device_rows)}) {
     for (const auto& row : rows) {
@@ -93,18 +102,36 @@ constexpr int access_steps[] = {O_RDWR, O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONB
 
 bool is_access_refusal(int errno_value) noexcept { return errno_value == EACCES || errno_value == EPERM; }
 
+// The run lock is one byte past the farthest byte that a record can hold:
+// record positions are at most 2^31 - 1, counted from 1, so no record reaches
+// beyond byte 2^31 + 123 (sector 1000's record ends at byte 145151). No
+// data lies there, so the lock hinders no program that reads or writes the
+// file, the game included; only runs that take the same lock wait for it.
+constexpr std::int64_t run_lock_offset = std::int64_t{std::numeric_limits<std::int32_t>::max()} - 1 +
+                                         static_cast<std::int64_t>(sector_record::size);
+static_assert(run_lock_offset <= std::numeric_limits<off_t>::max(), "the lock byte needs 64-bit file offsets");
+
 constexpr char exact_name[] = "twdata.dat";
 constexpr char created_name[] = "TWDATA.DAT";
 
 char lower_case(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_other_spelling(const char* name) noexcept {
+bool is_spelling(const char* name) noexcept {
   if (std::strlen(name) != std::strlen(exact_name)) return false;
-  if (std::strcmp(name, exact_name) == 0 || std::strcmp(name, created_name) == 0) return false;
   for (std::size_t i = 0; name[i] != '\0'; ++i) {
     if (lower_case(name[i]) != exact_name[i]) return false;
   }
   return true;
+}
+
+// Which of two spellings open takes: "twdata.dat", then "TWDATA.DAT", then
+// the others in byte order.
+bool is_taken_before(const char* name, const char* other) noexcept {
+  for (const char* preferred : {exact_name, created_name}) {
+    if (std::strcmp(name, preferred) == 0) return true;
+    if (std::strcmp(other, preferred) == 0) return false;
+  }
+  return std::strcmp(name, other) < 0;
 }
 
 }  // namespace
@@ -123,6 +150,7 @@ const file_system_calls& system_file_calls() noexcept {
       [](const char* path) { return ::opendir(path); },
       [](DIR* directory) { return ::readdir(directory); },
       [](DIR* directory) { return ::closedir(directory); },
+      [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
   };
   return calls;
 }
@@ -148,9 +176,14 @@ void sector_file::open(const std::source_location& where) {
     name_ = {};  // gone since the last open: look for it anew
     first_access_step_ = 0;
   }
-  file_name other{};
-  if (open_existing(exact_name, where) || open_existing(created_name, where) ||
-      (find_other_spelling(other, where) && open_existing(other.data(), where))) {
+  if (open_existing(exact_name, where) || open_existing(created_name, where)) return;
+  // Neither name opens: the directory tells whether the file is there under
+  // another spelling, and else whether it is truly missing. An entry that
+  // still cannot be found when opened is a link to nothing (a volume not
+  // mounted, say): a file created beside it would never be seen by the game.
+  file_name listed{};
+  if (find_spelling(listed, where)) {
+    if (!open_existing(listed.data(), where)) raise_fatal_error(n::path_not_found, where);
     return;
   }
   create_file(where);
@@ -183,9 +216,10 @@ bool sector_file::open_existing(const char* name, const std::source_location& wh
   raise_fatal_error(error_for(opening_rows, errno), where);
 }
 
-// The first name in byte order that differs from "twdata.dat" only in case,
-// other than the two spellings tried already.
-bool sector_file::find_other_spelling(file_name& found, const std::source_location& where) {
+// The directory's entry of the data file's name that open takes, in any
+// spelling. The two tried first may be listed too: they may have appeared
+// since, or be links to nothing.
+bool sector_file::find_spelling(file_name& found, const std::source_location& where) {
   DIR* directory = calls_.opendir(".");
   if (directory == nullptr) raise_fatal_error(error_for(opening_rows, errno), where);
   bool any = false;
@@ -193,7 +227,7 @@ bool sector_file::find_other_spelling(file_name& found, const std::source_locati
     errno = 0;
     const dirent* entry = calls_.readdir(directory);
     if (entry == nullptr) break;
-    if (is_other_spelling(entry->d_name) && (!any || std::strcmp(entry->d_name, found.data()) < 0)) {
+    if (is_spelling(entry->d_name) && (!any || is_taken_before(entry->d_name, found.data()))) {
       std::memcpy(found.data(), entry->d_name, found.size());
       any = true;
     }
@@ -239,6 +273,32 @@ void sector_file::read_record(std::int32_t sector_number, sector_record& record,
   sector_in_file_ = sector_number;
   bytes_in_file_ = bytes_read;
   record_in_file_ = record;
+}
+
+void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record& record,
+                                       const std::source_location& where) {
+  require_open(where);
+  // A write lock needs write access, and a file open for reading only will
+  // not be written: there is nothing to keep other runs from.
+  if ((access_steps[first_access_step_] & O_ACCMODE) != O_RDONLY) take_run_lock(where);
+  read_record(sector_number, record, where);
+}
+
+// Held until the file is closed: closing any descriptor of the file would
+// release it, and the sector file keeps only the one. A signal that ends the
+// run ends the wait with it; one whose handler returns interrupts the wait,
+// which goes on.
+void sector_file::take_run_lock(const std::source_location& where) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(run_lock_offset);
+  lock.l_len = 1;
+  while (calls_.fcntl(fd_, F_SETLKW, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (std::find(std::begin(lock_refusals), std::end(lock_refusals), errno) != std::end(lock_refusals)) return;
+    raise_fatal_error(error_for(locking_rows, errno), where);
+  }
 }
 
 // For a write with no read of its record since the open.

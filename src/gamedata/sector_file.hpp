@@ -10,6 +10,7 @@
 
 #include "gamedata/sector_record.hpp"
 
+struct flock;
 struct stat;
 
 namespace kestrovan {
@@ -36,6 +37,7 @@ struct file_system_calls {
   DIR* (*opendir)(const char* path);
   dirent* (*readdir)(DIR* directory);
   int (*closedir)(DIR* directory);
+  int (*fcntl)(int fd, int command, struct flock* lock);
 };
 
 const file_system_calls& system_file_calls() noexcept;
@@ -53,14 +55,25 @@ class sector_file {
   // then reading only, when access is refused); creates it as TWDATA.DAT,
   // empty, when missing. Never truncates and reads nothing. The name is
   // matched without regard to case: "twdata.dat" first, then "TWDATA.DAT",
-  // then the first other spelling in byte order. The name and the access
-  // found are kept, so every later open costs one system call.
+  // then the first other spelling in byte order. A name that is there but
+  // leads nowhere (a link to a missing file) is "Path not found", and nothing
+  // is created. The name and the access found are kept, so every later open
+  // costs one system call.
   void open(const std::source_location& where = std::source_location::current());
 
   // The record of the sector in one read; bytes beyond the end of the file
   // read as zero. Never changes the file.
   void read_record(std::int32_t sector_number, sector_record& record,
                    const std::source_location& where = std::source_location::current());
+
+  // Takes the file from other runs until the close (they wait here, as this
+  // one waits while another run holds it), then reads the record again as
+  // read_record does: another run may have written it since it was last
+  // read. No other reader or writer of the file is hindered. Where the file
+  // system keeps no locks, and where the file is open for reading only (no
+  // write can follow), it only reads.
+  void lock_and_read_record(std::int32_t sector_number, sector_record& record,
+                            const std::source_location& where = std::source_location::current());
 
   // Writes the whole record in one request. A write that fails or stores
   // fewer bytes puts the record's old bytes and the file's old length back,
@@ -70,8 +83,8 @@ class sector_file {
   void write_record(std::int32_t sector_number, const sector_record& record,
                     const std::source_location& where = std::source_location::current());
 
-  // Releases the file; nothing happens when it is not open. The file is
-  // released even when the system reports the close as failed.
+  // Releases the file and the lock; nothing happens when it is not open. The
+  // file is released even when the system reports the close as failed.
   void close(const std::source_location& where = std::source_location::current());
 
   // Releases the file without reporting anything: for the way out after a
@@ -86,8 +99,9 @@ class sector_file {
 
   int open_with_access_steps(const char* name) noexcept;
   bool open_existing(const char* name, const std::source_location& where);
-  bool find_other_spelling(file_name& found, const std::source_location& where);
+  bool find_spelling(file_name& found, const std::source_location& where);
   void create_file(const std::source_location& where);
+  void take_run_lock(const std::source_location& where);
   std::int64_t checked_offset(std::int32_t sector_number, const std::source_location& where) const;
   void require_open(const std::source_location& where) const;
   void learn_record_in_file(std::int32_t sector_number, std::int64_t offset, const std::source_location& where);

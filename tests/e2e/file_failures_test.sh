@@ -83,6 +83,21 @@ cd "$scratch"
 expect_failure "Path not found" "file.open("
 [ ! -e "$gone" ] || fail "the removed directory came back"
 
+# The data file a link into a volume that is not mounted: "Path not found",
+# and no file is created beside the link, where the game would never read it.
+# A link to a file is followed, and the deployment lands in that file.
+cd "$(game_dir)"
+ln -s "$scratch/unmounted/twdata.dat" twdata.dat
+noon_run
+expect_failure "Path not found" "file.open("
+[ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared beside the link: $(ls | tr '\n' ' ')"
+mkdir "$scratch/unmounted"
+(cd "$scratch/unmounted" && data_file $((record + 126)))
+noon_run
+expect_status 0
+[ -L twdata.dat ] || fail "the link was replaced"
+[ "$(hex_of "$scratch/unmounted/twdata.dat" $((record + 104)) 2)" = e900 ] || fail "no deployment through the link"
+
 # A file size limit below the record: nothing can be written, nothing is.
 cd "$(game_dir)"
 data_file 30000

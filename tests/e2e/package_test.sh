@@ -1,10 +1,12 @@
 # What `cmake --install` puts down, the Debian package that `cpack -G DEB`
-# makes, and one deployment by the program taken out of that package.
+# makes, what lintian says of it, and one deployment by the program taken out
+# of that package.
 source "$(dirname "$0")/lib.sh"
 need cmake cpack dpkg dpkg-deb dpkg-query gzip
 
 build=$(dirname "$kestrovan")
-source_page=$(realpath "$(dirname "$0")/../../man/kestrovan.1")
+source_dir=$(realpath "$(dirname "$0")/../..")
+source_page=$source_dir/man/kestrovan.1
 [ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: $build holds no CPackConfig.cmake"; exit 1; }
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 architecture=$(dpkg --print-architecture)
@@ -21,7 +23,7 @@ check_page() {
   if command -v man > /dev/null; then
     local page
     page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
-    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES; do
+    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
       grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
     done
   fi
@@ -50,6 +52,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
 [[ "$(field Maintainer)" =~ ^Kestrovan\ developers\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 [[ "$depends" =~ (^|, )libc6( |,|$) ]] || fail "Depends names no libc6: $depends"
@@ -66,10 +69,13 @@ for dependency in "${dependencies[@]}"; do
   fi
 done
 
-# The contents: the program, executable by all, and the compressed page.
+# The contents: the program, executable by all, the copyright, the changelog
+# and the manual page, the last two compressed.
 contents=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<< "$contents")
 expected_files="-rwxr-xr-x root/root ./usr/bin/kestrovan
+-rw-r--r-- root/root ./usr/share/doc/kestrovan/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/kestrovan/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/kestrovan.1.gz"
 [ "$files" = "$expected_files" ] || fail "package contents:"$'\n'"$contents"
 
@@ -80,6 +86,61 @@ zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail
 check_page "$root/usr/share/man/man1/kestrovan.1.gz"
 if command -v file > /dev/null; then
   file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
+fi
+# The stack protector, which lintian does not look for (it does PIE and RELRO).
+if command -v readelf > /dev/null; then
+  [[ "$(readelf -W --dyn-syms "$program")" == *" __stack_chk_fail@"* ]] || fail "the packaged program has no stack protector"
+fi
+# Compressed reproducibly: no name, no time stamp, the best compression.
+for compressed in usr/share/man/man1/kestrovan.1.gz usr/share/doc/kestrovan/changelog.gz; do
+  [ "$(hex_of "$root/$compressed" 3 6)" = 000000000002 ] || fail "$compressed: gzip header $(hex_of "$root/$compressed" 0 10)"
+done
+if command -v dpkg-parsechangelog > /dev/null; then
+  changelog_version=$(zcat "$root/usr/share/doc/kestrovan/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>&1)
+  [ "$changelog_version" = "$version" ] || fail "the changelog's latest version: $changelog_version"
+fi
+# Every licence kept with test data is named in the copyright.
+copyright=$root/usr/share/doc/kestrovan/copyright
+for licence in "$source_dir"/tests/data/*/LICENSE; do
+  [ -f "$licence" ] || continue
+  data=${licence#"$source_dir/"}
+  grep -qx "Files: ${data%/LICENSE}/\*" "$copyright" || fail "the copyright does not name ${data%/LICENSE}"
+done
+
+# lintian, Debian's own checker: no error, no warning, and no note but these,
+# each for its reason.
+allowed_notes=(
+  # The sector line reads "Targetted" as the program has always written it,
+  # and the manual page shows that line.
+  "spelling-error-in-binary Targetted "
+  "typo-in-manual-page Targetted "
+  # Calls into the C library are bound lazily: binding them all at load time
+  # would take one run past its budget of instructions (README, Measuring).
+  "hardening-no-bindnow "
+  # The program is built with _FORTIFY_SOURCE=2, but makes no call whose size
+  # is left to check at run time; the plain sprintf is the demangler's, in the
+  # C++ runtime that is linked in.
+  "hardening-no-fortify-functions "
+  # CPack's strip keeps the compiler's version note, 39 bytes never loaded.
+  "binary-has-unneeded-section .comment "
+)
+if command -v lintian > /dev/null; then
+  lintian --display-info --fail-on none "$deb" > "$scratch/lintian.out" 2> "$scratch/lintian.err" ||
+    fail "lintian: $(cat "$scratch/lintian.err")"
+  while read -r level package tag; do
+    case $level in
+      E: | W:) fail "lintian: $level $package $tag" ;;
+      I:)
+        allowed=false
+        for note in "${allowed_notes[@]}"; do
+          [[ "$tag " == "$note"* ]] && allowed=true
+        done
+        $allowed || fail "lintian: $level $package $tag"
+        ;;
+    esac
+  done < "$scratch/lintian.out"
+else
+  echo "note: lintian is missing, the package is not checked by it"
 fi
 
 # One deployment by the packaged program in a fresh game directory.

@@ -2,20 +2,19 @@
 // cells it leaves, their colours and blink, and the terminal as handed back.
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/screen.hpp"
@@ -122,6 +121,62 @@ std::string screen_before(int row, const std::string& command) {
   return bytes + "$ " + command + "\r\n";
 }
 
+// A game directory whose data file is a directory: "Path/File access error".
+void make_data_file_unopenable(const scratch_directory& game) {
+  ASSERT_EQ(mkdir((game.path() + "/twdata.dat").c_str(), 0755), 0);
+}
+
+bool shows(const vterm_session& terminal, std::string_view text) {
+  return terminal.output().find(text) != std::string::npos;
+}
+
+// The key wait discards keys typed during its pause: type one every little
+// while until the program has ended.
+void answer_the_key_wait(vterm_session& terminal) {
+  for (int key = 0; key < 30 && terminal.pid() > 0; ++key) {
+    terminal.type("k");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    terminal.pump_until([&] { return std::chrono::steady_clock::now() >= until; });
+  }
+}
+
+// The row that holds `text` from column 1 on, or 0.
+int row_starting(const vterm_session& terminal, std::string_view text) {
+  for (int row = 1; row <= terminal.height(); ++row)
+    if (terminal.row_text(row).starts_with(text)) return row;
+  return 0;
+}
+
+bool stopped(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');  // the state follows the name
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// bash as the user has it, with job control, on the terminal.
+run_options interactive_shell(const scratch_directory& game) {
+  run_options options;
+  options.arguments = {"/bin/bash", "--norc", "--noprofile", "-i"};
+  options.environment = {"PATH=/usr/bin:/bin", "TERM=xterm", "PS1=$ ", "HOME=" + game.path(), "HISTFILE=",
+                         "INPUTRC=/dev/null"};
+  options.directory = game.path();
+  return options;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 TEST(ConsoleOnTerminal, NormalRunAt80By25) {
   scratch_directory game;
   vterm_session terminal(80, 25);
@@ -141,6 +196,7 @@ TEST(ConsoleOnTerminal, NormalRunAt80By25) {
   expect_row(terminal, 10, {{"Done! ", 10}}, 7);
   for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, 7);  // cleared, the bottom row too
   expect_handed_back(terminal, 11, 1);
+  EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
 }
 
 // The console operations of the run at 12:00:00.00 on a missing file.
@@ -304,15 +360,7 @@ TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
   vterm_session terminal(80, 25);
   // The draw at noon, 0.4677, times 100000 is past 32767: "Overflow".
   terminal.start(kestrovan_with({"X:1", "M:100000"}, game));
-  // The report waits for a key; keys typed during its pause are discarded,
-  // so type one every little while until the program has ended.
-  if (terminal.pump_until([&] { return terminal.output().find("Hit any key") != std::string::npos; })) {
-    for (int key = 0; key < 30 && terminal.pid() > 0; ++key) {
-      terminal.type("k");
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-      terminal.pump_until([&] { return std::chrono::steady_clock::now() >= until; });
-    }
-  }
+  if (terminal.pump_until([&] { return shows(terminal, "Hit any key"); })) answer_the_key_wait(terminal);
   ASSERT_TRUE(WIFEXITED(terminal.finish()));
 
   expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
@@ -361,75 +409,92 @@ TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
   }
 }
 
-// A run started as a background job of a shell stops when its fatal error
-// report's key wait changes the terminal's modes. A termination signal, which
-// a shell sends together with SIGCONT, must still end it, and must leave alone
-// the modes that the shell has set on the terminal meanwhile.
-TEST(ConsoleOnTerminal, TerminationSignalEndsABackgroundRunStoppedByTheTerminal) {
+// Stopped from outside during the key wait, the run gives the terminal back
+// as it found it. Continued, it takes it again and one key without Enter
+// ends the wait; ended instead, as a shell ends a stopped job (SIGTERM, then
+// SIGCONT), it leaves the terminal handed back.
+TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAgain) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "ended while stopped" : "continued");
+    scratch_directory game;
+    make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    run_options options = kestrovan_with({"X:1", "M:500"}, game, real_clock);
+    options.as_job = true;
+    terminal.start(options);
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
+    const pid_t run = terminal.foreground_group();
+    const termios waiting = terminal.terminal_modes();
+    ASSERT_FALSE(waiting.c_lflag & (ICANON | ECHO | ISIG));
+
+    kill(run, SIGTSTP);
+    ASSERT_TRUE(terminal.pump_until([&] { return stopped(run); }));
+    const termios found = terminal.terminal_modes();
+    EXPECT_TRUE((found.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG));
+    // What the run wrote before it stopped reaches the terminal in the
+    // system's own time; the hand-back makes the cursor visible last.
+    EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+
+    const int prompt_row = row_starting(terminal, "Hit any key to return to system");
+    ASSERT_GT(prompt_row, 0);
+    if (ended) {
+      kill(run, SIGTERM);
+      kill(run, SIGCONT);
+      EXPECT_EQ(terminal.finish(), (128 + SIGTERM) << 8);
+      expect_handed_back(terminal, prompt_row, 32);
+    } else {
+      kill(run, SIGCONT);
+      // The take-again comes in one write.
+      ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
+      EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
+      EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
+      answer_the_key_wait(terminal);
+      EXPECT_EQ(terminal.finish(), 1 << 8);
+      expect_handed_back(terminal, prompt_row + 1, 1);
+    }
+    EXPECT_TRUE(same_modes(terminal.terminal_modes(), found));
+  }
+}
+
+// The next command, typed while the run works, is the shell's: a normal run
+// reads nothing from the terminal, discards nothing and changes no modes.
+TEST(ConsoleOnTerminal, KeysTypedAheadAreLeftForTheShell) {
   scratch_directory game;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  // A directory in the data file's place: "Path/File access error".
-  ASSERT_EQ(mkdir((game.path() + "/twdata.dat").c_str(), 0755), 0);
-  std::vector<std::string> arguments = {KESTROVAN_PROGRAM, "X:1", "M:500"};
-  std::vector<std::string> environment = environment_with(real_clock);
-  std::vector<char*> argv, envp;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  for (auto& setting : environment) envp.push_back(setting.data());
-  envp.push_back(nullptr);
+  vterm_session terminal(80, 25);
+  terminal.start(interactive_shell(game));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+  // Typed at once: the shell takes the first line and runs it, the second
+  // waits in the terminal's input meanwhile.
+  terminal.type("stty -g > before; " KESTROVAN_PROGRAM " X:1 M:500; stty -g > after\r"
+                "echo typed ahead\r");
+  EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.finish(), 0);
+  EXPECT_GT(row_starting(terminal, "Done! "), 0);
+  EXPECT_EQ(file_text(game.path() + "/before"), file_text(game.path() + "/after"));
+  EXPECT_FALSE(file_text(game.path() + "/before").empty());
+}
 
-  const pid_t shell = fork();
-  ASSERT_GE(shell, 0);
-  if (shell == 0) {
-    // The session leader with the terminal in its foreground, like a shell.
-    setsid();
-    const int terminal = open(slave.c_str(), O_RDWR);
-    if (terminal < 0) _exit(100);
-    for (int fd = 0; fd <= 2; ++fd) dup2(terminal, fd);
-    const pid_t program = fork();
-    if (program == 0) {
-      setpgid(0, 0);
-      if (chdir(game.path().c_str()) != 0) _exit(126);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    setpgid(program, program);
-    int status = 0;
-    if (waitpid(program, &status, WUNTRACED) != program || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTTOU)
-      _exit(101);
-    termios modes{};
-    tcgetattr(0, &modes);
-    modes.c_lflag &= static_cast<tcflag_t>(~ECHO);  // the shell's line editor
-    tcsetattr(0, TCSANOW, &modes);
-    kill(program, SIGTERM);
-    kill(program, SIGCONT);
-    if (waitpid(program, &status, WUNTRACED) != program) _exit(102);
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(103);  // stopped again
-    tcgetattr(0, &modes);
-    _exit(modes.c_lflag & ECHO ? 104 : 0);
-  }
-
-  int status = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waitpid(shell, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(shell, SIGKILL);
-      waitpid(shell, &status, 0);
-      break;
-    }
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 50) > 0) {
-      char chunk[4096];
-      if (read(master, chunk, sizeof chunk) <= 0) poll(nullptr, 0, 50);  // the other side closed
-    }
-  }
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "101 not stopped by the terminal, 103 stopped again, 104 modes changed";
+// A run in the background has nobody at its console: its report, no key
+// wait, exit status 1, and nothing on the way that stops it.
+TEST(ConsoleOnTerminal, FailingRunInTheBackgroundReportsWithoutWaiting) {
+  scratch_directory game;
+  make_data_file_unopenable(game);
+  vterm_session terminal(80, 25);
+  terminal.start(interactive_shell(game));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+  terminal.type(KESTROVAN_PROGRAM " X:1 M:500 & wait $!; echo \"<status:$?>\"\r");
+  const std::regex status("<status:[0-9]+>");
+  EXPECT_TRUE(terminal.pump_until(
+      [&] { return std::regex_search(terminal.output(), status) || shows(terminal, "Stopped"); }));
+  EXPECT_TRUE(shows(terminal, "<status:1>")) << terminal.output();
+  EXPECT_TRUE(shows(terminal, "\r\nPath/File access error in module KESTROV  at address "));
+  EXPECT_FALSE(shows(terminal, "Hit any key"));
+  EXPECT_FALSE(shows(terminal, "Stopped"));
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.finish(), 0);
+  EXPECT_TRUE(terminal.cursor_visible());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -119,6 +120,22 @@ void vterm_session::start(const run_options& options) {
     signal(SIGQUIT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     if (chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.as_job) {
+      const pid_t program = fork();
+      if (program < 0) _exit(126);
+      if (program > 0) {
+        int status = 0;
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      // The job takes the terminal's foreground itself before it starts, as
+      // a shell's job does: from the background that needs SIGTTOU ignored.
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      if (tcsetpgrp(0, getpgrp()) != 0) _exit(126);
+      signal(SIGTTOU, SIG_DFL);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -145,19 +162,22 @@ bool vterm_session::pump_until(const std::function<bool()>& done) {
     pass_output(50);
     if (child_ > 0 && waitpid(child_, &status_, WNOHANG) == child_) {
       child_ = -1;
-      // What the program wrote last may still be waiting.
-      while (true) {
-        pollfd ready{master_, POLLIN, 0};
-        if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) break;
-        char chunk[4096];
-        const ssize_t got = read(master_, chunk, sizeof chunk);
-        if (got <= 0) break;
-        output_.append(chunk, static_cast<std::size_t>(got));
-        feed({chunk, static_cast<std::size_t>(got)});
-      }
+      pass_waiting_output();  // what the program wrote last may still be waiting
     }
   }
   return true;
+}
+
+void vterm_session::pass_waiting_output() {
+  while (true) {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) break;
+    char chunk[4096];
+    const ssize_t got = read(master_, chunk, sizeof chunk);
+    if (got <= 0) break;
+    output_.append(chunk, static_cast<std::size_t>(got));
+    feed({chunk, static_cast<std::size_t>(got)});
+  }
 }
 
 int vterm_session::finish() {
@@ -206,6 +226,27 @@ int vterm_session::cursor_column() const {
   VTermPos position;
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
   return position.col + 1;
+}
+
+pid_t vterm_session::foreground_group() const {
+  const pid_t group = tcgetpgrp(master_);
+  if (group < 0) fail("tcgetpgrp");
+  return group;
+}
+
+std::pair<int, int> vterm_session::scroll_region() {
+  std::string report;
+  vterm_output_set_callback(
+      vterm_, [](const char* bytes, std::size_t length, void* to) { static_cast<std::string*>(to)->append(bytes, length); },
+      &report);
+  feed("\033P$qr\033\\");  // DECRQSS for DECSTBM: DCS 1 $ r top ; bottom r ST
+  vterm_output_set_callback(vterm_, answer, this);
+  int top = 0;
+  int bottom = 0;
+  const std::size_t at = report.find("1$r");
+  if (at == std::string::npos || std::sscanf(report.c_str() + at, "1$r%d;%dr", &top, &bottom) != 2)
+    throw std::runtime_error("no scroll region report: " + report);
+  return {top, bottom};
 }
 
 termios vterm_session::terminal_modes() const {

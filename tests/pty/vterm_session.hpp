@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -38,6 +39,12 @@ struct run_options {
   std::string standard_input;            // a file for standard input instead of the terminal
   std::string standard_output;           // a file for standard output instead of the terminal
   bool answer_queries = true;            // false: a terminal that never answers
+  // The program as the foreground job of a small shell that leads the
+  // terminal's session, so that it can be stopped: a process group with no
+  // such shell (the program as session leader) is orphaned, and the system
+  // discards job-control stops for it. The shell keeps out of the terminal,
+  // waits for the program and ends with its exit status.
+  bool as_job = false;
   std::chrono::milliseconds time_limit{10000};
 };
 
@@ -78,13 +85,20 @@ class vterm_session {
   bool cursor_visible() const noexcept { return cursor_visible_; }
   // Everything the program wrote to the terminal.
   const std::string& output() const noexcept { return output_; }
-  // The program while it runs (for signals).
+  // The program while it runs (for signals); with as_job, its shell.
   pid_t pid() const noexcept { return child_; }
+  // The process group in the terminal's foreground: the program's, with
+  // as_job, once it has started.
+  pid_t foreground_group() const;
+  // The terminal's scroll region, top and bottom row, as the terminal
+  // reports it (the answer is not passed to the program).
+  std::pair<int, int> scroll_region();
   // The terminal's modes as the program left them.
   termios terminal_modes() const;
 
  private:
   void pass_output(int wait_ms);
+  void pass_waiting_output();
   static void answer(const char* bytes, std::size_t length, void* self);
 
   int width_;

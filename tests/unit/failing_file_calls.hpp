@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 
 namespace kestrovan::test_support {
 
-enum class call_kind { any, open, pread, pwrite, close, fstat, ftruncate, opendir, readdir, closedir };
+enum class call_kind { any, open, pread, pwrite, close, fstat, ftruncate, opendir, readdir, closedir, fcntl };
 
 struct recorded_call {
   call_kind kind;
@@ -40,10 +41,14 @@ struct injected_failure {
 struct fault_plan {
   std::vector<injected_failure> failures;
   std::vector<recorded_call> calls;
+  // Runs before a lock call that does not fail, as another run would that
+  // holds the file until then.
+  std::function<void()> before_lock;
 
   void reset(std::vector<injected_failure> planned = {}) {
     failures = std::move(planned);
     calls.clear();
+    before_lock = nullptr;
   }
   std::size_t count(call_kind kind) const {
     return static_cast<std::size_t>(
@@ -116,12 +121,19 @@ inline int fake_closedir(DIR* directory) {
   return result;
 }
 
+inline int fake_fcntl(int fd, int command, struct flock* lock) {
+  if (const auto* failure = record(call_kind::fcntl)) return errno = failure->errno_value, -1;
+  if (plan.before_lock) plan.before_lock();
+  return ::fcntl(fd, command, lock);
+}
+
 }  // namespace detail
 
 inline const file_system_calls& failing_file_calls() {
   static const file_system_calls calls{detail::fake_open,      detail::fake_pread,   detail::fake_pwrite,
                                        detail::fake_close,     detail::fake_fstat,   detail::fake_ftruncate,
-                                       detail::fake_opendir,   detail::fake_readdir, detail::fake_closedir};
+                                       detail::fake_opendir,   detail::fake_readdir, detail::fake_closedir,
+                                       detail::fake_fcntl};
   return calls;
 }
 

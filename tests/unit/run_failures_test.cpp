@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
@@ -41,9 +43,10 @@ struct run_result {
 
 // One run of "X:1 M:500" at noon with the failures planned, ended as main
 // ends it: a failure releases the file.
-run_result run_with(std::vector<injected_failure> failures = {}) {
+run_result run_with(std::vector<injected_failure> failures = {}, std::function<void()> before_lock = {}) {
   run_result result;
   plan.reset(std::move(failures));
+  plan.before_lock = std::move(before_lock);
   sector_file file(test_support::failing_file_calls());
   try {
     EXPECT_EQ(deployment_run("X:1 M:500", {result.console, file, noon}), exit_normal);
@@ -72,7 +75,12 @@ bytes universe(const std::map<std::int32_t, std::int16_t>& fighter_counts) {
 // The operation of the run that made the call, told from the call before it.
 std::string operation_of(const std::vector<recorded_call>& calls, std::size_t i) {
   switch (calls[i].kind) {
-    case call_kind::pread: return "read_record";
+    case call_kind::fcntl: return "lock_and_read_record";
+    case call_kind::pread:
+      if (i > 0 && (calls[i - 1].kind == call_kind::fcntl || calls[i - 1].kind == call_kind::pread)) {
+        return "lock_and_read_record";
+      }
+      return "read_record";
     case call_kind::fstat:
     case call_kind::pwrite: return "write_record";
     case call_kind::close:
@@ -191,8 +199,9 @@ class SectorSearch : public ::testing::Test {
 };
 
 // Every sector but 7 holds fighters, some of them -1. After the first open,
-// a rejected try costs one open, one read and one close, the accepted one
-// adds the write; only sector 7's record changes, in its five fields.
+// a rejected try costs one open, one read and one close; the accepted one
+// adds the lock, the read under it and the write. Only sector 7's record
+// changes, in its five fields.
 TEST_F(SectorSearch, EveryTryCostsOneOpenOneReadAndOneClose) {
   std::map<std::int32_t, std::int16_t> counts;
   for (std::int32_t sector = 1; sector <= 1000; ++sector) {
@@ -207,10 +216,10 @@ TEST_F(SectorSearch, EveryTryCostsOneOpenOneReadAndOneClose) {
 
   using enum call_kind;
   const std::vector<call_kind> rejected_try{open, pread, close};
-  const std::vector<call_kind> accepted_try{open, pread, pwrite, close};
+  const std::vector<call_kind> accepted_try{open, pread, fcntl, pread, pwrite, close};
   std::vector<call_kind> kinds;
   for (const auto& call : run.calls) kinds.push_back(call.kind);
-  const std::size_t tries = plan.count(pread);
+  const std::size_t tries = plan.count(open);
   ASSERT_GT(tries, 1u);
   std::vector<call_kind> expected;
   for (std::size_t i = 1; i < tries; ++i) expected.insert(expected.end(), rejected_try.begin(), rejected_try.end());
@@ -227,6 +236,34 @@ TEST_F(SectorSearch, EveryTryCostsOneOpenOneReadAndOneClose) {
     if (at >= record && at < record + 126 && is_written_field(at - record)) continue;
     ASSERT_EQ(after[at], before[at]) << "byte " << at;
   }
+}
+
+// Sector 551, the first draw at noon, is free when read, but another run
+// deploys there while this one waits for the lock: read again under the lock
+// it holds fighters, so the search closes the file and draws on, and the
+// other run's record stays as it wrote it.
+TEST_F(SectorSearch, ASectorTakenWhileWaitingForTheLockIsPassedOver) {
+  const bytes before = universe({});
+  write_file("twdata.dat", before);
+  bytes taken = before;
+  const auto at_551 = static_cast<std::size_t>(record_offset(551));
+  std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(at_551), 126, std::uint8_t{0x33});
+  bool deployed = false;
+  const run_result run = run_with({}, [&] {
+    if (!std::exchange(deployed, true)) write_file("twdata.dat", taken);
+  });
+  ASSERT_FALSE(run.failure);
+  EXPECT_EQ(run.console.transcript().find("Sector  551 "), std::string::npos);
+
+  using enum call_kind;
+  std::vector<call_kind> kinds;
+  for (const auto& call : run.calls) kinds.push_back(call.kind);
+  const std::vector<call_kind> expected{open, pread, fcntl, pread, close, open, pread, fcntl, pread, pwrite, close};
+  EXPECT_EQ(kinds, expected);
+  const bytes after = run.contents.at("twdata.dat");
+  EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(at_551),
+                         after.begin() + static_cast<std::ptrdiff_t>(at_551 + 126),
+                         taken.begin() + static_cast<std::ptrdiff_t>(at_551)));
 }
 
 TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {

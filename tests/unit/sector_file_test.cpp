@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "errors/fatal_error.hpp"
@@ -37,6 +40,13 @@ sector_record record_of(const bytes& content) {
   sector_record record;
   std::copy_n(content.begin(), sector_record::size, record.bytes.begin());
   return record;
+}
+
+// The first calls of the kind fail, one with each errno in turn.
+std::vector<injected_failure> first_calls_failing(call_kind kind, const std::vector<int>& errnos) {
+  std::vector<injected_failure> failures;
+  for (std::size_t i = 0; i < errnos.size(); ++i) failures.push_back({kind, static_cast<int>(i + 1), errnos[i]});
+  return failures;
 }
 
 // The error number that the operation raises, or nullopt when it returns.
@@ -167,6 +177,68 @@ TEST_F(SectorFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
   }
 }
 
+// A name of the data file that leads nowhere (a link into a volume that is
+// not mounted) is "Path not found", and nothing is created beside it; a link
+// to a file is followed.
+TEST_F(SectorFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
+  struct row {
+    std::string link;
+    bool target_exists;
+  };
+  const row rows[] = {
+      {"twdata.dat", false}, {"TWDATA.DAT", false}, {"TwData.Dat", false},
+      {"twdata.dat", true},  {"TwData.Dat", true},
+  };
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  const sector_record written = record_of(patterned_bytes(126));
+  for (const auto& [link, target_exists] : rows) {
+    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing"));
+    test_support::scratch_directory inner;
+    if (target_exists) {
+      std::filesystem::create_directory("volume");
+      write_file("volume/twdata.dat", before);
+    }
+    std::filesystem::create_symlink("volume/twdata.dat", link);
+    const auto contents = test_support::directory_contents();
+    plan.reset();
+    sector_file file(test_support::failing_file_calls());
+    if (!target_exists) {
+      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
+      EXPECT_FALSE(file.is_open());
+      EXPECT_EQ(test_support::directory_contents(), contents);
+      EXPECT_TRUE(std::none_of(plan.calls.begin(), plan.calls.end(),
+                               [](const auto& call) { return (call.flags & O_CREAT) != 0; }));
+      continue;
+    }
+    file.open();
+    sector_record record;
+    file.read_record(4, record);
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+    file.write_record(4, written);
+    file.close();
+    bytes expected = before;
+    std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
+    EXPECT_EQ(read_file("volume/twdata.dat"), expected);
+    EXPECT_EQ(test_support::directory_contents().size(), contents.size());
+  }
+}
+
+// An entry that the first opens missed but that opens by the time the
+// directory is read (another run has just created it) is taken, not created
+// again nor taken for a link to nothing.
+TEST_F(SectorFile, AFileThatAppearsDuringTheLookupIsTaken) {
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  write_file("TWDATA.DAT", before);
+  plan.reset({{call_kind::open, 2, ENOENT}});
+  file_.open();
+  sector_record record;
+  file_.read_record(4, record);
+  EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+  EXPECT_EQ(plan.count(call_kind::opendir), 1u);
+  EXPECT_EQ(plan.count(call_kind::open), 3u) << "twdata.dat, TWDATA.DAT missed, TWDATA.DAT listed";
+  EXPECT_EQ(test_support::directory_contents().size(), 1u);
+}
+
 // The file opened for reading and writing, else writing only, else reading
 // only, as long as the system refuses the access (EACCES, EPERM).
 TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
@@ -187,11 +259,7 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
   for (const auto& [open_errnos, opened_access, open_error] : rows) {
     SCOPED_TRACE(open_errnos.size());
     write_file("twdata.dat", before);
-    std::vector<injected_failure> failures;
-    for (std::size_t i = 0; i < open_errnos.size(); ++i) {
-      failures.push_back({call_kind::open, static_cast<int>(i + 1), open_errnos[i]});
-    }
-    plan.reset(failures);
+    plan.reset(first_calls_failing(call_kind::open, open_errnos));
     sector_file file(test_support::failing_file_calls());
     EXPECT_EQ(error_of([&] { file.open(); }), open_error);
     if (!opened_access) continue;
@@ -355,6 +423,118 @@ TEST_F(SectorFile, SortsSystemErrorsIntoErrorNumbers) {
       EXPECT_TRUE(contents.empty() || contents == created_empty);
     }
   }
+}
+
+// The lock that conflicts with a write lock on the whole data file, as
+// another process sees it (closing a descriptor of the file in this one
+// would release this process's locks).
+struct flock lock_seen_from_outside() {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    const int fd = ::open("twdata.dat", O_RDWR);
+    const bool asked = fd >= 0 && fcntl(fd, F_GETLK, &query) == 0;
+    if (!asked) query.l_type = -1;
+    _exit(write(ends[1], &query, sizeof query) == sizeof query ? 0 : 1);
+  }
+  ::close(ends[1]);
+  struct flock seen {};
+  EXPECT_EQ(read(ends[0], &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+  ::close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return seen;
+}
+
+// lock_and_read_record reads the record again under a write lock on one byte
+// that no record reaches, and the lock lasts until the close.
+TEST_F(SectorFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  write_file("twdata.dat", before);
+  file_.open();
+  sector_record record;
+  file_.read_record(3, record);
+  EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
+
+  write_file("twdata.dat", patterned_bytes(offset_of(3) + 200));  // another run's write
+  file_.lock_and_read_record(3, record);
+  EXPECT_EQ(bytes_of(record), slice(patterned_bytes(offset_of(3) + 200), offset_of(3), 126));
+  const struct flock held = lock_seen_from_outside();
+  EXPECT_EQ(held.l_type, F_WRLCK);
+  EXPECT_EQ(held.l_pid, getpid());
+  EXPECT_GT(held.l_start, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";
+  EXPECT_EQ(held.l_len, 1);
+
+  file_.write_record(3, record_of(patterned_bytes(126)));
+  EXPECT_EQ(lock_seen_from_outside().l_type, F_WRLCK) << "released before the close";
+  file_.close();
+  EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
+}
+
+// The lock call failing. A file system that keeps no locks (ENOLCK,
+// EOPNOTSUPP, EINVAL) leaves the file to be read and written without one; a
+// signal whose handler returned interrupts the wait, which goes on; anything
+// else is an error before the second read.
+TEST_F(SectorFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
+  struct row {
+    std::vector<int> lock_errnos;  // of the first lock calls
+    std::size_t lock_calls;
+    std::optional<int> expected;
+  };
+  namespace n = error_number;
+  const row rows[] = {
+      {{}, 1, {}},
+      {{EINTR}, 2, {}},
+      {{EINTR, EINTR, ENOLCK}, 3, {}},
+      {{ENOLCK}, 1, {}},
+      {{EOPNOTSUPP}, 1, {}},
+      {{EINVAL}, 1, {}},
+      {{EDEADLK}, 1, n::permission_denied},
+      {{EACCES}, 1, n::permission_denied},
+      {{EAGAIN}, 1, n::permission_denied},
+      {{EINTR, EIO}, 2, n::device_io_error},
+      {{ENOMEM}, 1, n::out_of_memory},
+      {{EBADF}, 1, n::path_file_access_error},
+  };
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  const sector_record written = record_of(patterned_bytes(300));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+  for (const auto& [lock_errnos, lock_calls, expected] : rows) {
+    SCOPED_TRACE(testing::Message() << lock_errnos.size() << " failing, the last "
+                                    << std::strerror(lock_errnos.empty() ? 0 : lock_errnos.back()));
+    write_file("twdata.dat", before);
+    plan.reset(first_calls_failing(call_kind::fcntl, lock_errnos));
+    sector_file file(test_support::failing_file_calls());
+    file.open();
+    sector_record record;
+    EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), expected);
+    EXPECT_EQ(plan.count(call_kind::fcntl), lock_calls);
+    if (expected) {
+      EXPECT_EQ(plan.count(call_kind::pread), 0u);
+      file.close();
+      EXPECT_EQ(read_file("twdata.dat"), before);
+      continue;
+    }
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    file.write_record(3, written);
+    file.close();
+    EXPECT_EQ(read_file("twdata.dat"), after);
+  }
+
+  // Open for reading only, the file will not be written: no lock is asked for.
+  write_file("twdata.dat", before);
+  plan.reset({{call_kind::open, 1, EACCES}, {call_kind::open, 2, EACCES}});
+  sector_file file(test_support::failing_file_calls());
+  file.open();
+  sector_record record;
+  file.lock_and_read_record(3, record);
+  EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+  EXPECT_EQ(plan.count(call_kind::fcntl), 0u);
 }
 
 // A write that fails or stores too few bytes is undone: the record's old

@@ -1,0 +1,320 @@
+#include "console/terminal_control.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+
+#include "write_all.hpp"
+
+namespace kestrovan {
+
+terminal_size find_terminal_size(int fd, terminal_size otherwise) noexcept {
+  winsize found{};
+  if (ioctl(fd, TIOCGWINSZ, &found) == 0 && found.ws_col > 0 && found.ws_row > 1)
+    return {found.ws_col, found.ws_row};
+  return otherwise;
+}
+
+cursor_answer read_cursor_answer(std::string_view answer) noexcept {
+  cursor_answer read;
+  // Each answer is ESC [ then parameter bytes, ended by a final byte;
+  // anything between answers (keys typed meanwhile) is passed over.
+  for (std::size_t at = answer.find("\033["); at != std::string_view::npos; at = answer.find("\033[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < answer.size() && answer[end] >= 0x30 && answer[end] <= 0x3F) ++end;
+    if (end == answer.size()) break;
+    const std::string_view parameters = answer.substr(at + 2, end - at - 2);
+    if (answer[end] == 'c' && !parameters.empty() && parameters[0] == '?') {
+      read.complete = true;
+      break;
+    }
+    if (answer[end] != 'R') continue;
+    int row = 0;
+    int column = 0;
+    const char* first = parameters.data();
+    const char* last = first + parameters.size();
+    auto [after_row, row_error] = std::from_chars(first, last, row);
+    if (row_error != std::errc{} || after_row == last || *after_row != ';') continue;
+    auto [after_column, column_error] = std::from_chars(after_row + 1, last, column);
+    if (column_error != std::errc{} || after_column != last || row < 1 || column < 1) continue;
+    read.position = cursor_position{row, column};
+  }
+  return read;
+}
+
+bool in_foreground(int fd) noexcept {
+  // Fails for a terminal that is not the controlling one: that one cannot
+  // stop the run.
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+namespace {
+
+// What the signal handlers hand back and take again. The run changes it only
+// with those signals held off (signals_held), so a handler sees it whole.
+struct held_terminal {
+  bool screen_held = false;
+  int screen_fd = -1;
+  char take[64] = {};
+  std::size_t take_length = 0;
+  char give_back[64] = {};
+  std::size_t give_back_length = 0;
+
+  bool modes_changed = false;
+  int modes_fd = -1;
+  termios found{};
+  termios changed{};
+
+  volatile sig_atomic_t continues = 0;
+};
+held_terminal held;
+
+extern "C" void end_on_signal(int signal_number);
+extern "C" void stop_on_signal(int signal_number);
+extern "C" void continue_on_signal(int signal_number);
+
+// The signals whose handlers read `held`, with what was there before.
+struct guarded_signal {
+  int number;
+  void (*handler)(int);
+  bool guarded = false;
+  struct sigaction previous {};
+};
+guarded_signal guarded[] = {{SIGTERM, end_on_signal},  {SIGHUP, end_on_signal},  {SIGTSTP, stop_on_signal},
+                            {SIGTTIN, stop_on_signal}, {SIGTTOU, stop_on_signal}, {SIGCONT, continue_on_signal}};
+// The interrupt keys' signals, ignored meanwhile.
+struct sigaction previous_interrupt {};
+struct sigaction previous_quit {};
+
+sigset_t guarded_set() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const auto& signal : guarded) sigaddset(&set, signal.number);
+  return set;
+}
+
+class signals_held {
+ public:
+  signals_held() noexcept {
+    const sigset_t set = guarded_set();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~signals_held() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+int set_modes(int fd, int when, const termios& modes) noexcept {
+  int result;
+  do {
+    result = tcsetattr(fd, when, &modes);
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+// The modes are the run's to set only while it has the terminal's
+// foreground; a run in the background leaves them to whoever has it now.
+void give_terminal_back() noexcept {
+  if (held.screen_held) write_all(held.screen_fd, {held.give_back, held.give_back_length});
+  if (held.modes_changed && in_foreground(held.modes_fd)) set_modes(held.modes_fd, TCSANOW, held.found);
+}
+
+void take_terminal_again() noexcept {
+  if (held.screen_held) write_all(held.screen_fd, {held.take, held.take_length});
+  if (held.modes_changed && in_foreground(held.modes_fd)) set_modes(held.modes_fd, TCSANOW, held.changed);
+}
+
+const guarded_signal& guarded_entry(int signal_number) noexcept {
+  for (const auto& signal : guarded)
+    if (signal.number == signal_number) return signal;
+  return guarded[0];  // not reached
+}
+
+// Each handler holds the others off. SIGTTOU held off also lets the writes
+// and mode changes of a run in the background through, where the terminal
+// would stop it for them (TOSTOP). A stop lets SIGCONT in: its handler runs
+// as soon as the run continues.
+struct sigaction handling(int signal_number) noexcept {
+  struct sigaction action {};
+  action.sa_handler = guarded_entry(signal_number).handler;
+  action.sa_mask = guarded_set();
+  if (action.sa_handler == stop_on_signal) sigdelset(&action.sa_mask, SIGCONT);
+  action.sa_flags = SA_RESTART;
+  return action;
+}
+
+extern "C" void end_on_signal(int signal_number) {
+  const int saved_errno = errno;
+  give_terminal_back();
+  sigaction(signal_number, &guarded_entry(signal_number).previous, nullptr);
+  errno = saved_errno;
+  // Blocked until the handler returns, then it ends the program as it would
+  // have without the handler.
+  raise(signal_number);
+}
+
+extern "C" void stop_on_signal(int signal_number) {
+  const int saved_errno = errno;
+  const sig_atomic_t continues = held.continues;
+  give_terminal_back();
+  // The stop itself, as the signal would have done without the handler.
+  sigaction(signal_number, &guarded_entry(signal_number).previous, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal_number);
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  const struct sigaction again = handling(signal_number);
+  sigaction(signal_number, &again, nullptr);
+  // The system discards a stop signal for a process group that no shell
+  // watches (an orphaned one): the run goes on, and takes the terminal again
+  // itself.
+  if (held.continues == continues) take_terminal_again();
+  errno = saved_errno;
+}
+
+extern "C" void continue_on_signal(int) {
+  const int saved_errno = errno;
+  held.continues = held.continues + 1;
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void ignore_signal(int signal_number, struct sigaction& previous) noexcept {
+  struct sigaction ignoring {};
+  ignoring.sa_handler = SIG_IGN;
+  sigemptyset(&ignoring.sa_mask);
+  sigaction(signal_number, &ignoring, &previous);
+}
+
+termios quiet_modes(termios modes) noexcept {
+  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// Reads until the end of the answer, or until the terminal has said nothing
+// for half a second. The wait is counted by poll alone, so that a frozen
+// clock cannot make it endless; the number of reads is bounded too.
+std::optional<cursor_position> read_cursor_position(int input_fd) noexcept {
+  char answer[256];
+  std::size_t length = 0;
+  cursor_answer read;
+  pollfd waiting{input_fd, POLLIN, 0};
+  for (int reads = 0; reads < 32 && length < sizeof answer && !read.complete; ++reads) {
+    const int ready = poll(&waiting, 1, 500);
+    if (ready < 0 && errno == EINTR) continue;  // a stop and a continue
+    if (ready <= 0) break;
+    const ssize_t got = ::read(input_fd, answer + length, sizeof answer - length);
+    if (got <= 0) break;
+    length += static_cast<std::size_t>(got);
+    read = read_cursor_answer({answer, length});
+  }
+  return read.position;
+}
+
+}  // namespace
+
+changed_modes::changed_modes(int fd, termios (*change)(termios found)) noexcept : fd_(fd) {
+  const signals_held holding;
+  // Changing the modes from the background would stop the run.
+  if (!in_foreground(fd_) || tcgetattr(fd_, &found_) != 0) return;
+  const termios wanted = change(found_);
+  if (set_modes(fd_, TCSANOW, wanted) != 0) return;
+  held.modes_fd = fd_;
+  held.found = found_;
+  held.changed = wanted;
+  held.modes_changed = true;
+  in_force_ = true;
+}
+
+void changed_modes::restore(int when) noexcept {
+  if (!in_force_) return;
+  in_force_ = false;
+  const signals_held holding;
+  held.modes_changed = false;
+  // Continued in the background: the stop put the modes back already.
+  if (in_foreground(fd_)) set_modes(fd_, when, found_);
+}
+
+std::optional<cursor_position> ask_cursor_position(int output_fd) noexcept {
+  // The keyboard side of the terminal: standard input when it is a
+  // terminal, else the controlling terminal.
+  int input_fd = STDIN_FILENO;
+  int opened = -1;
+  if (!isatty(input_fd)) {
+    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return std::nullopt;
+    input_fd = opened;
+  }
+  std::optional<cursor_position> found;
+  {
+    changed_modes quiet(input_fd, quiet_modes);
+    if (quiet.in_force()) {
+      tcflush(input_fd, TCIFLUSH);
+      write_all(output_fd, "\033[6n\033[c");
+      found = read_cursor_position(input_fd);
+    }
+  }
+  if (opened >= 0) ::close(opened);
+  return found;
+}
+
+terminal_control::terminal_control() noexcept {
+  ignore_signal(SIGINT, previous_interrupt);
+  ignore_signal(SIGQUIT, previous_quit);
+  const signals_held holding;
+  for (auto& signal : guarded) {
+    // A signal ignored when the run started stays ignored.
+    if (sigaction(signal.number, nullptr, &signal.previous) != 0 || signal.previous.sa_handler == SIG_IGN) continue;
+    const struct sigaction action = handling(signal.number);
+    signal.guarded = sigaction(signal.number, &action, nullptr) == 0;
+  }
+}
+
+void terminal_control::hold_screen(int fd, std::string_view take, std::string_view give_back) noexcept {
+  const signals_held holding;
+  held.screen_fd = fd;
+  held.take_length = std::min(take.size(), sizeof held.take);
+  std::memcpy(held.take, take.data(), held.take_length);
+  held.give_back_length = std::min(give_back.size(), sizeof held.give_back);
+  std::memcpy(held.give_back, give_back.data(), held.give_back_length);
+  held.screen_held = true;
+}
+
+void terminal_control::screen_handed_back() noexcept {
+  const signals_held holding;
+  held.screen_held = false;
+}
+
+int terminal_control::continues() const noexcept { return held.continues; }
+
+void terminal_control::release() noexcept {
+  if (released_) return;
+  released_ = true;
+  {
+    const signals_held holding;
+    held.screen_held = false;
+    for (auto& signal : guarded) {
+      if (signal.guarded) sigaction(signal.number, &signal.previous, nullptr);
+      signal.guarded = false;
+    }
+  }
+  sigaction(SIGINT, &previous_interrupt, nullptr);
+  sigaction(SIGQUIT, &previous_quit, nullptr);
+}
+
+}  // namespace kestrovan

@@ -1,0 +1,144 @@
+# Runs side by side in one game directory, all at noon, so that they all
+# draw the same sectors: from the sector it accepts to its close a run keeps
+# the others out, so no two deploy into one sector, and a failed write puts
+# back nothing that another run wrote. strace holds the runs where a race
+# would hurt.
+source "$(dirname "$0")/lib.sh"
+need_frozen_clock
+need strace cmp
+strace -o /dev/null true 2> /dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
+
+noon_run=(env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005" "$kestrovan" X:1 M:500)
+offset_of() { echo $((126 * $1 + 19026)); }
+
+# A data file of 1000 free sectors behind a header of arbitrary bytes.
+free_universe() {
+  { head -c "$(offset_of 1)" /dev/urandom; head -c $((126 * 1000)) /dev/zero; } > twdata.dat
+}
+
+# child_of PID: the process that PID started.
+child_of() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2> /dev/null < "$stat" || continue
+    read -r -a fields <<< "${line##*) }"
+    if [ "${fields[1]}" = "$1" ]; then
+      stat=${stat%/stat}
+      echo "${stat#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# ended PID: the process is gone, or a zombie not yet waited for.
+ended() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# waiting_for_lock PID: the process waits for a lock, as /proc/locks shows.
+waiting_for_lock() {
+  grep -q -- "-> POSIX *ADVISORY *WRITE $1 " /proc/locks
+}
+
+# until_ready CONDITION...: polls it for at most 20 seconds.
+until_ready() {
+  for _ in $(seq 1 400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+has_line() { grep -q "$1" "$2"; }
+ended_or_waiting() { ended "$1" || waiting_for_lock "$1"; }
+
+# Twenty runs one after the other: what the runs side by side must leave.
+cd "$(game_dir)"
+free_universe
+cp twdata.dat "$scratch/universe"
+for i in $(seq 1 20); do
+  "${noon_run[@]}" > "out.$i" < /dev/null
+done
+one_by_one=$PWD
+sectors=$(sed -n 's/^Sector *\([0-9]*\) Targetted.*/\1/p' out.* | sort -u | wc -l)
+[ "$sectors" = 20 ] || fail "twenty runs one after the other took $sectors sectors"
+
+# Twenty runs started at once, each console write slowed by 50 ms: without
+# the lock all of them read sector 551 free before the first writes it.
+cd "$(game_dir)"
+cp "$scratch/universe" twdata.dat
+pids=()
+for i in $(seq 1 20); do
+  (
+    until [ -e go ]; do sleep 0.01; done
+    exec strace -f -o /dev/null -e trace=write -e inject=write:delay_enter=50000 "${noon_run[@]}"
+  ) > "out.$i" 2> "err.$i" < /dev/null &
+  pids+=($!)
+done
+touch go
+for i in $(seq 1 20); do
+  status=0
+  wait "${pids[i - 1]}" || status=$?
+  [ "$status" = 0 ] || fail "run $i: exit status $status: $(cat "err.$i")"
+done
+taken=$(sed -n 's/^Sector *\([0-9]*\) Targetted.*/\1/p' out.* | sort)
+[ "$(echo "$taken" | sort -u | wc -l)" = 20 ] || fail "twenty runs at once took the sectors" $taken
+# Each record as its run reported it: the fighter count of its line F.
+for i in $(seq 1 20); do
+  read -r count sector < <(sed -n 's/^ *\(-*[0-9]*\)  Fighters invading sector *\([0-9]*\) .*/\1 \2/p' "out.$i") || true
+  [ -n "$sector" ] || { fail "run $i reported no deployment"; continue; }
+  expected=$(printf '%02x%02x' $((count & 255)) $((count >> 8 & 255)))
+  held=$(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)
+  [ "$held" = "$expected" ] || fail "run $i reported $count fighters in sector $sector, the record holds $held"
+done
+cmp -s "$one_by_one/twdata.dat" twdata.dat ||
+  fail "the data file differs from twenty runs one after the other: $(cmp "$one_by_one/twdata.dat" twdata.dat)"
+[ "$(grep -h 'Fighters invading' out.* | sort)" = "$(grep -h 'Fighters invading' "$one_by_one"/out.* | sort)" ] ||
+  fail "the runs at once reported other deployments than the runs one after the other"
+
+# A torn write beside a run deploying into the same sector. The first run
+# stops at its write, which then fails; the second starts meanwhile and must
+# wait, or it deploys and the first run's rollback tears its record. A third
+# run waiting there and ended by SIGTERM ends as the signal ends it.
+cd "$(game_dir)"
+head -c $(($(offset_of 551) + 126 + 500)) /dev/urandom > twdata.dat
+printf '\0\0' | dd of=twdata.dat bs=1 seek=$(($(offset_of 551) + 104)) conv=notrunc status=none
+cp twdata.dat before
+mkdir alone
+cp before alone/twdata.dat
+(cd alone && "${noon_run[@]}" > out < /dev/null)
+
+strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pwrite64 \
+  -e inject=pwrite64:error=EIO:signal=SIGSTOP:when=1 "${noon_run[@]}" > out.torn 2> err.torn < /dev/null &
+tracer=$!
+until_ready has_line "Kestrovans engaging" out.torn || fail "the first run did not reach its write"
+"${noon_run[@]}" > out.beside < /dev/null &
+beside=$!
+until_ready ended_or_waiting "$beside" || fail "the second run neither ended nor waited"
+if ! ended "$beside"; then
+  "${noon_run[@]}" > out.ended < /dev/null &
+  ended=$!
+  until_ready waiting_for_lock "$ended" || fail "the third run did not wait"
+  kill -TERM "$ended"
+  status=0
+  wait "$ended" || status=$?
+  expect_status 143
+  if grep -q "Targetted" out.ended; then fail "the third run went on past the lock"; fi
+fi
+# The first run may not have stopped yet: continue it until it reports.
+torn=$(child_of "$tracer") || fail "the first run is gone"
+until_ready sh -c 'kill -CONT "$1" 2> /dev/null; grep -q "Device I/O error" "$2"' sh "$torn" out.torn ||
+  fail "the first run did not fail"
+status=0
+wait "$tracer" || status=$?
+expect_status 1
+status=0
+wait "$beside" || status=$?
+expect_status 0
+cmp -s out.beside alone/out || fail "the second run reported otherwise than a run alone"
+cmp -s twdata.dat alone/twdata.dat || fail "the second run's record is torn: $(cmp twdata.dat alone/twdata.dat)"
+
+finish
