@@ -1,17 +1,8 @@
 #include "random.hpp"
 
 #include <bit>
-#include <ctime>
 
 namespace kestrovan {
-
-time_of_day local_time_of_day() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
-}
 
 float time_of_day_value(const time_of_day& time) noexcept {
   const int n = ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;

@@ -2,18 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/clock.hpp"
+
 namespace kestrovan {
-
-// The local time of day as the run reads it.
-struct time_of_day {
-  int hours;       // 0..23
-  int minutes;     // 0..59
-  int seconds;     // 0..59 (60 in a leap second)
-  int hundredths;  // 0..99
-};
-
-// The local time of day from the system clock.
-time_of_day local_time_of_day() noexcept;
 
 // Seconds since midnight, n / 100 rounded to the nearest single-precision
 // number, where n counts the hundredths of a second.

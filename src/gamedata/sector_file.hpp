@@ -1,17 +1,12 @@
 #pragma once
 
-#include <dirent.h>
-#include <sys/types.h>
-
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <source_location>
+#include <utility>
 
+#include "errors/fatal_error.hpp"
 #include "gamedata/sector_record.hpp"
-
-struct flock;
-struct stat;
+#include "platform/data_file.hpp"
 
 namespace kestrovan {
 
@@ -25,22 +20,6 @@ constexpr std::int64_t record_offset(std::int32_t sector_number) noexcept {
 constexpr std::int64_t record_position(std::int32_t sector_number) noexcept {
   return record_offset(sector_number) + 1;
 }
-
-// The system calls the sector file makes. Tests swap them to fail a chosen call.
-struct file_system_calls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*pread)(int fd, void* buffer, std::size_t count, off_t offset);
-  ssize_t (*pwrite)(int fd, const void* buffer, std::size_t count, off_t offset);
-  int (*close)(int fd);
-  int (*fstat)(int fd, struct stat* status);
-  int (*ftruncate)(int fd, off_t length);
-  DIR* (*opendir)(const char* path);
-  dirent* (*readdir)(DIR* directory);
-  int (*closedir)(DIR* directory);
-  int (*fcntl)(int fd, int command, struct flock* lock);
-};
-
-const file_system_calls& system_file_calls() noexcept;
 
 // twdata.dat in the current directory. Every failure is a fatal error raised
 // at the location that the caller passes (its own call site by default).
@@ -85,34 +64,37 @@ class sector_file {
 
   // Releases the file and the lock; nothing happens when it is not open. The
   // file is released even when the system reports the close as failed.
-  void close(const std::source_location& where = std::source_location::current());
+  // Defined here so that it joins the search loop: every try ends with it.
+  void close(const std::source_location& where = std::source_location::current()) {
+    if (!is_open()) return;
+    const auto failure = data_file::close_file(calls_, std::exchange(file_, data_file::no_handle), locked_byte_);
+    if (failure != 0) raise_fatal_error(failure, where);
+  }
 
   // Releases the file without reporting anything: for the way out after a
   // failure has already been reported.
   void release() noexcept;
 
-  bool is_open() const noexcept { return fd_ >= 0; }
+  bool is_open() const noexcept { return file_ != data_file::no_handle; }
 
  private:
-  // "TWDATA.DAT" and every other spelling are ten characters long.
-  using file_name = std::array<char, 11>;
+  using file_name = data_file::file_name;
 
-  int open_with_access_steps(const char* name) noexcept;
+  data_file::handle open_with_access_steps(const char* name, data_file::opened& last) noexcept;
   bool open_existing(const char* name, const std::source_location& where);
-  bool find_spelling(file_name& found, const std::source_location& where);
-  void create_file(const std::source_location& where);
   void take_run_lock(const std::source_location& where);
   std::int64_t checked_offset(std::int32_t sector_number, const std::source_location& where) const;
   void require_open(const std::source_location& where) const;
   void learn_record_in_file(std::int32_t sector_number, std::int64_t offset, const std::source_location& where);
-  void put_back_record_in_file(std::int64_t offset, ssize_t put, std::int64_t old_length) noexcept;
+  void put_back_record_in_file(std::int64_t offset, std::int64_t put, std::int64_t old_length) noexcept;
 
   const file_system_calls& calls_;
-  int fd_ = -1;
+  data_file::handle file_ = data_file::no_handle;
+  std::int64_t locked_byte_ = -1;  // the run lock, while it is held
 
   // The name and the access that the first open of the run found.
   file_name name_{};
-  std::size_t first_access_step_ = 0;
+  data_file::access first_access_ = data_file::access::read_write;
 
   // The record as it last lay in the open file, for putting back after a
   // failed write: its sector, how many of its bytes were inside the file

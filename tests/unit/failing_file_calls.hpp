@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/sector_file.hpp"
+#include "platform/posix/file_system_calls.hpp"
 
 namespace kestrovan::test_support {
 

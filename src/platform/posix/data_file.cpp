@@ -1,0 +1,241 @@
+#include "platform/data_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "errors/fatal_error.hpp"
+#include "platform/posix/file_system_calls.hpp"
+
+namespace kestrovan {
+namespace {
+
+namespace n = error_number;
+
+// How the system's errno values are sorted into error numbers: the rows of
+// the kind of call first, then the conditions of the storage device, which
+// are the same for every call; a value that no row names is error 75.
+struct errno_row {
+  int errno_value;
+  int number;
+};
+
+constexpr errno_row device_rows[] = {
+    {EROFS, n::permission_denied},  // write-protected medium
+    {EAGAIN, n::permission_denied},  // lock or sharing violation
+    {EWOULDBLOCK, n::permission_denied},
+    {ETXTBSY, n::permission_denied},
+    {EIO, n::device_io_error},
+    {ENXIO, n::device_unavailable},
+    {ENODEV, n::device_unavailable},
+    {ENOMEM, n::out_of_memory},
+    // No room: for a write, for a close that stores what the system had
+    // deferred, for an open that must copy the file first (an overlay).
+    {ENOSPC, n::disk_full},
+    {EDQUOT, n::disk_full},
+    {EFBIG, n::disk_full},
+};
+
+// Opening an existing file and looking through the directory. A missing
+// file is the caller's to handle, so ENOENT here means the directory.
+constexpr errno_row opening_rows[] = {
+    {ENOENT, n::path_not_found},
+    {ENOTDIR, n::path_not_found},
+};
+
+constexpr errno_row creating_rows[] = {
+    {ENOENT, n::path_not_found},
+    {ENOTDIR, n::path_not_found},
+    {ENOSPC, n::too_many_files},  // the directory can take no further entry
+    {EMLINK, n::too_many_files},
+};
+
+// Reading a record, or learning the file's length before a write.
+constexpr errno_row reading_rows[] = {
+    {EINVAL, n::bad_record_number},  // a position that cannot be reached
+    {EOVERFLOW, n::bad_record_number},
+    {ESPIPE, n::bad_record_number},
+};
+
+constexpr errno_row writing_rows[] = {
+    {EINVAL, n::bad_record_number},
+    {EOVERFLOW, n::bad_record_number},
+    {ESPIPE, n::bad_record_number},
+};
+
+// Taking the run lock. A file system that keeps no locks answers with one
+// of the refusals, and the run goes on without the lock there.
+constexpr int lock_refusals[] = {ENOLCK, EOPNOTSUPP, ENOTSUP, EINVAL};
+
+constexpr errno_row locking_rows[] = {
+    {EDEADLK, n::permission_denied},  // lock violations
+    {EACCES, n::permission_denied},
+};
+
+int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
+  for (const auto rows : {call_rows, std::span<const errno_row>(device_rows)}) {
+    for (const auto& row : rows) {
+      if (row.errno_value == errno_value) return row.number;
+    }
+  }
+  return n::path_file_access_error;
+}
+
+// The flags of the access steps. Opened one way only, a FIFO in the file's
+// place would wait for ever for its other side; opened both ways it does not
+// wait. For a plain file the flag changes nothing.
+constexpr int access_flags[] = {O_RDWR, O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK};
+static_assert(std::size(access_flags) == static_cast<std::size_t>(data_file::access::read_only) + 1);
+
+bool is_access_refusal(int errno_value) noexcept { return errno_value == EACCES || errno_value == EPERM; }
+
+static_assert(std::numeric_limits<off_t>::max() >= std::numeric_limits<std::int64_t>::max(),
+              "offsets beyond 2^31 need 64-bit file offsets");
+
+char lower_case(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_spelling(const char* name) noexcept {
+  if (std::strlen(name) != std::strlen(data_file::exact_name)) return false;
+  for (std::size_t i = 0; name[i] != '\0'; ++i) {
+    if (lower_case(name[i]) != data_file::exact_name[i]) return false;
+  }
+  return true;
+}
+
+// Which of two spellings open takes: "twdata.dat", then "TWDATA.DAT", then
+// the others in byte order.
+bool is_taken_before(const char* name, const char* other) noexcept {
+  for (const char* preferred : {data_file::exact_name, data_file::created_name}) {
+    if (std::strcmp(name, preferred) == 0) return true;
+    if (std::strcmp(other, preferred) == 0) return false;
+  }
+  return std::strcmp(name, other) < 0;
+}
+
+}  // namespace
+
+const file_system_calls& system_file_calls() noexcept {
+  // Small functions of the program's own rather than the addresses of the C
+  // library's: an address taken is bound when the program is loaded, a call
+  // only when it is first made, and most of these are never called.
+  static constexpr file_system_calls calls{
+      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int fd, void* buffer, std::size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); },
+      [](int fd, const void* buffer, std::size_t count, off_t offset) { return ::pwrite(fd, buffer, count, offset); },
+      [](int fd) { return ::close(fd); },
+      [](int fd, struct stat* status) { return ::fstat(fd, status); },
+      [](int fd, off_t length) { return ::ftruncate(fd, length); },
+      [](const char* path) { return ::opendir(path); },
+      [](DIR* directory) { return ::readdir(directory); },
+      [](DIR* directory) { return ::closedir(directory); },
+      [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
+  };
+  return calls;
+}
+
+namespace data_file {
+
+namespace {
+
+// The failures apart from the calls, so that each call stays small enough to
+// be inlined into the sector file: a search makes hundreds of them.
+[[gnu::cold]] opened failed_open(int failure) noexcept {
+  return {no_handle, error_for(opening_rows, failure), failure == ENOENT, is_access_refusal(failure)};
+}
+
+[[gnu::cold]] moved failed(std::span<const errno_row> call_rows, int failure) noexcept {
+  return {-1, error_for(call_rows, failure)};
+}
+
+}  // namespace
+
+opened open_file(const file_system_calls& calls, const char* name, access how) noexcept {
+  const int fd = calls.open(name, access_flags[static_cast<std::size_t>(how)] | O_CLOEXEC, 0);
+  if (fd >= 0) return {fd};
+  return failed_open(errno);
+}
+
+bool names_ignore_case() noexcept { return false; }
+
+listed find_spelling(const file_system_calls& calls, file_name& found) noexcept {
+  DIR* directory = calls.opendir(".");
+  if (directory == nullptr) return {false, error_for(opening_rows, errno)};
+  bool any = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = calls.readdir(directory);
+    if (entry == nullptr) break;
+    if (is_spelling(entry->d_name) && (!any || is_taken_before(entry->d_name, found.data()))) {
+      std::memcpy(found.data(), entry->d_name, found.size());
+      any = true;
+    }
+  }
+  const int listing_errno = errno;
+  calls.closedir(directory);  // nothing to lose: the listing is complete or failed
+  if (listing_errno != 0) return {false, error_for(opening_rows, listing_errno)};
+  return {any};
+}
+
+error create_file(const file_system_calls& calls, const char* name) noexcept {
+  const int fd = calls.open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? 0 : error_for(creating_rows, errno);
+  if (calls.close(fd) != 0) return error_for({}, errno);
+  return 0;
+}
+
+moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, std::size_t count,
+              std::int64_t offset) noexcept {
+  const ssize_t got = calls.pread(static_cast<int>(file), bytes, count, static_cast<off_t>(offset));
+  if (got < 0) return failed(reading_rows, errno);
+  return {got};
+}
+
+moved write_at(const file_system_calls& calls, handle file, const std::uint8_t* bytes, std::size_t count,
+               std::int64_t offset) noexcept {
+  const ssize_t put = calls.pwrite(static_cast<int>(file), bytes, count, static_cast<off_t>(offset));
+  if (put < 0) return failed(writing_rows, errno);
+  return {put};
+}
+
+moved file_length(const file_system_calls& calls, handle file) noexcept {
+  struct stat status {};
+  if (calls.fstat(static_cast<int>(file), &status) != 0) return {-1, error_for(reading_rows, errno)};
+  return {status.st_size};
+}
+
+void set_file_length(const file_system_calls& calls, handle file, std::int64_t length) noexcept {
+  calls.ftruncate(static_cast<int>(file), static_cast<off_t>(length));
+}
+
+// Held until the file is closed: closing any descriptor of the file would
+// release it, and the sector file keeps only the one. A signal that ends the
+// run ends the wait with it; one whose handler returns interrupts the wait,
+// which goes on.
+locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = 1;
+  while (calls.fcntl(static_cast<int>(file), F_SETLKW, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (std::find(std::begin(lock_refusals), std::end(lock_refusals), errno) != std::end(lock_refusals)) return {};
+    return {false, error_for(locking_rows, errno)};
+  }
+  return {true};
+}
+
+// The close releases the lock with the descriptor.
+error close_file(const file_system_calls& calls, handle file, std::int64_t) noexcept {
+  if (calls.close(static_cast<int>(file)) != 0) return failed({}, errno).failure;
+  return 0;
+}
+
+}  // namespace data_file
+}  // namespace kestrovan
