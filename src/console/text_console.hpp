@@ -30,9 +30,11 @@ class text_console {
   virtual void hand_back() {}
 };
 
-// The console for standard output (fd), on the route chosen once here: the
-// screen when fd is a terminal that takes control sequences (TERM is not
-// "dumb"), the plain stream otherwise.
+// The console for standard output (descriptor fd), on the route chosen once
+// here: the screen when fd is the console (a terminal that takes control
+// sequences, TERM not "dumb"; the Windows console), the plain stream
+// otherwise. Made by the platform: platform/posix/text_console.cpp,
+// platform/windows/text_console.cpp.
 std::unique_ptr<text_console> open_text_console(int fd);
 
 }  // namespace kestrovan

@@ -4,8 +4,12 @@
 
 namespace kestrovan {
 
-// Where the key wait reads and writes, and how long it lingers. main uses
-// the defaults; tests point it at a pseudo-terminal and shorten the pause.
+// The key wait at the console. The platform makes it:
+// platform/posix/key_wait.cpp, platform/windows/key_wait.cpp.
+
+// Where the key wait reads and writes (descriptors of the C runtime), and how
+// long it lingers. main uses the defaults; tests point it elsewhere and
+// shorten the pause.
 struct key_wait_channel {
   int input_fd = 0;
   int output_fd = 1;
@@ -18,17 +22,19 @@ struct key_wait_channel {
 };
 
 // A person is at the console: both standard input and standard output are
-// terminals, and the run has the terminal's foreground (a run started with &
-// has nobody at its console). Only then is a key awaited.
+// the console (terminals, or the Windows console), and on a terminal the run
+// has its foreground (a run started with & has nobody at its console). Only
+// then is a key awaited.
 bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 
 // Writes a line end and "Hit any key to return to system", pauses, discards
 // the keys typed so far and waits for one key, which is neither echoed nor
 // used; every byte of that key is read, so nothing of it is left for the
-// shell. Ctrl-C and the other signal keys count as keys. The terminal modes
-// are restored exactly, then a line end is written; a stop meanwhile puts
-// them back and a continue takes them again (see terminal_control). End of
-// input or a read error ends the wait. Never throws.
+// shell. Ctrl-C and the other signal keys count as keys. The console's modes
+// are restored exactly, then a line end is written; on a terminal a stop
+// meanwhile puts them back and a continue takes them again (see
+// terminal_control). End of input or a read error ends the wait. Never
+// throws.
 void wait_for_key(const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

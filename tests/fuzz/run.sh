@@ -29,10 +29,8 @@ if ! "$compiler" "${flags[@]}" "$work/probe.cpp" -o "$work/probe" > /dev/null 2>
 fi
 
 # compat/ supplies std::source_location where the standard library lacks it for clang.
-# The key wait in errors/ sets the terminal's modes through console/terminal_control.
 "$compiler" "${flags[@]}" -isystem "$here/compat" -I "$root/src" \
-  "$here/read_number_fuzz.cpp" "$root"/src/cmdline/*.cpp "$root"/src/errors/*.cpp \
-  "$root/src/console/terminal_control.cpp" -o "$work/read_number_fuzz"
+  "$here/read_number_fuzz.cpp" "$root"/src/cmdline/*.cpp "$root"/src/errors/*.cpp -o "$work/read_number_fuzz"
 
 # Seeds: the texts and command lines the rules are shown with.
 mkdir "$work/corpus"

@@ -1,5 +1,5 @@
 #include "errors/fatal_report.hpp"
-#include "write_all.hpp"
+#include "platform/posix/write_all.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/terminal_control.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 #include <gtest/gtest.h>
 

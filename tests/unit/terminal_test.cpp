@@ -1,4 +1,4 @@
-#include "console/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "console/stream_console.hpp"
+#include "platform/posix/stream_console.hpp"
 
 #include <unistd.h>
 
-#include "write_all.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "console/screen.hpp"
-#include "console/stream_console.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_control.hpp"
+#include "platform/posix/stream_console.hpp"
+#include "platform/posix/terminal.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 namespace kestrovan {
 namespace {

@@ -9,7 +9,7 @@ namespace kestrovan {
 
 // The terminal as a device: its size, where its cursor is, its modes, and the
 // signals through which it stops and ends the program. What is drawn on it is
-// the display's concern (console/terminal.hpp).
+// the display's concern (terminal.hpp).
 
 struct terminal_size {
   int width;

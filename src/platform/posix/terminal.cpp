@@ -1,10 +1,10 @@
-#include "console/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
-#include "write_all.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
 namespace {

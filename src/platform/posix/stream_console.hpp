@@ -3,9 +3,9 @@
 #include <string>
 
 #include "console/screen.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_control.hpp"
 #include "console/text_console.hpp"
+#include "platform/posix/terminal.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 namespace kestrovan {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_control.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "write_all.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "console/terminal_control.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 namespace kestrovan {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "console/terminal_control.hpp"
-#include "write_all.hpp"
+#include "platform/posix/terminal_control.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
 namespace {
