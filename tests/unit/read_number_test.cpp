@@ -186,7 +186,7 @@ int significant_digits(const std::string& text) {
 
 TEST(ReadNumber, MatchesTheDecimalCorpus) {
   const std::filesystem::path corpus = std::filesystem::path(KESTROVAN_TESTDATA) / "parse-number-fxx";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << corpus << " is missing";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus << " is missing";
   int lines = 0;
   int failures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
