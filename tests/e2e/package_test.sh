@@ -1,7 +1,7 @@
 # What `cmake --install` puts down, the Debian package that `cpack -G DEB`
 # makes, and one deployment by the program taken out of that package.
 source "$(dirname "$0")/lib.sh"
-need cmake cpack dpkg dpkg-deb dpkg-query gzip
+need cmake cpack dpkg dpkg-deb dpkg-query gzip groff man file
 
 build=$(dirname "$kestrovan")
 source_page=$(realpath "$(dirname "$0")/../../man/kestrovan.1")
@@ -11,20 +11,13 @@ architecture=$(dpkg --print-architecture)
 
 # check_page FILE: the manual page renders without a warning.
 check_page() {
-  if command -v groff > /dev/null; then
-    local warnings
-    warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
-    [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
-  else
-    echo "note: groff is missing, the manual page is not checked for warnings"
-  fi
-  if command -v man > /dev/null; then
-    local page
-    page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
-    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES; do
-      grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
-    done
-  fi
+  local warnings page
+  warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
+  page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
+  for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES; do
+    grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
+  done
 }
 
 # cmake --install: the program and the plain manual page, nothing else.
@@ -78,9 +71,7 @@ dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/kestrovan
 zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail "the packaged page is not the manual page"
 check_page "$root/usr/share/man/man1/kestrovan.1.gz"
-if command -v file > /dev/null; then
-  file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
-fi
+file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
 
 # One deployment by the packaged program in a fresh game directory.
 cd "$(game_dir)"
