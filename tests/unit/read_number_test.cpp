@@ -153,7 +153,7 @@ TEST(ReadNumber, RaisesAtTheCallersLocation) {
   }
 }
 
-// The decimal texts of the shared corpus; each line is "F16 F32 F64 text".
+// The decimal texts of the corpus (tests/data/parse-number-fxx); each line is "F16 F32 F64 text".
 // A text of more than 18 significant digits is expected to read as the same
 // text cut after its 18th significant digit, later digits before the point
 // turned into zeros, read by strtod.
