@@ -25,6 +25,7 @@ int clock_gettime(clockid_t clock, struct timespec *now) {
     *now = frozen;
     return 0;
   }
-  int (*real)(clockid_t, struct timespec *) = (int (*)(clockid_t, struct timespec *))dlsym(RTLD_NEXT, "clock_gettime");
+  typedef int clock_function(clockid_t, struct timespec *);
+  clock_function *real = (clock_function *)dlsym(RTLD_NEXT, "clock_gettime");
   return real(clock, now);
 }
