@@ -9,10 +9,22 @@ scratch=$(mktemp -d /tmp/kestrovan-e2e.XXXXXX)
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 
+# skip REASON: ends the script as skipped; ctest shows it so, with the reason
+# in its log.
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
 need() {
   for tool in "$@"; do
-    command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+    command -v "$tool" > /dev/null || skip "$tool is missing"
   done
+}
+
+# need_root WHAT: skipped unless run as root, which WHAT needs.
+need_root() {
+  [ "$(id -u)" = 0 ] || skip "not root: $* needs root"
 }
 
 # The library that makes a program see a frozen clock (Debian package
@@ -22,7 +34,7 @@ need() {
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2> /dev/null |
                    head -n 1 || true)
 need_frozen_clock() {
-  [ -n "$faketime_library" ] || { echo "skipped: libfaketime.so.1 is missing"; exit 77; }
+  [ -n "$faketime_library" ] || skip "libfaketime.so.1 is missing"
 }
 
 # frozen TIME COMMAND...: the command with the clock standing still at

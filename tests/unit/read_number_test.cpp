@@ -153,7 +153,7 @@ TEST(ReadNumber, RaisesAtTheCallersLocation) {
   }
 }
 
-// The decimal texts of the shared corpus; each line is "F16 F32 F64 text".
+// The decimal texts of the corpus (tests/data/parse-number-fxx); each line is "F16 F32 F64 text".
 // A text of more than 18 significant digits is expected to read as the same
 // text cut after its 18th significant digit, later digits before the point
 // turned into zeros, read by strtod.
@@ -186,7 +186,7 @@ int significant_digits(const std::string& text) {
 
 TEST(ReadNumber, MatchesTheDecimalCorpus) {
   const std::filesystem::path corpus = std::filesystem::path(KESTROVAN_TESTDATA) / "parse-number-fxx";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << corpus << " is missing";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus << " is missing";
   int lines = 0;
   int failures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
