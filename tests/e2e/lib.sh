@@ -38,12 +38,14 @@ need_frozen_clock() {
 }
 
 # frozen TIME COMMAND...: the command with the clock standing still at
-# 2026-12-20 TIME, UTC. The fraction goes through a float in the library:
-# aim at the middle of a hundredth (12:00:00.005 reads as 12:00:00.00).
+# 2026-12-20 TIME, local time in the zone $zone (UTC when unset): the library
+# takes FAKETIME as local time in the TZ it runs under. The fraction goes
+# through a float in the library: aim at the middle of a hundredth
+# (12:00:00.005 reads as 12:00:00.00).
 frozen() {
   local time=$1
   shift
-  env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 $time" "$@"
+  env TZ="${zone:-UTC}" LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 $time" "$@"
 }
 
 # A fresh game directory; prints its path.
@@ -52,7 +54,7 @@ game_dir() {
 }
 
 # run_at CLOCK ARGS...: runs kestrovan in the current directory with the local
-# time of day frozen at CLOCK (HH:MM:SS.hh, UTC), standard output to ./out.
+# time of day frozen at CLOCK (HH:MM:SS.hh, in $zone), standard output to ./out.
 # Sets $status.
 run_at() {
   local clock=$1
