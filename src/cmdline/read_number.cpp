@@ -143,9 +143,11 @@ double read_decimal_number(std::string_view text, std::size_t at, const std::sou
     }
   }
 
+  // Only after a mantissa digit is "E" or "D" an exponent letter; before
+  // one it ends the number like any other letter and is no suffix.
   bool has_exponent_letter = false;
   std::int64_t exponent = 0;
-  if (reader.peek() == 'E' || reader.peek() == 'D') {
+  if (has_digit && (reader.peek() == 'E' || reader.peek() == 'D')) {
     has_exponent_letter = true;
     reader.advance();
     bool negative_exponent = false;

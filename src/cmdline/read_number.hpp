@@ -13,6 +13,8 @@ namespace kestrovan {
 //
 // - A decimal number: a sign, digits with at most one ".", then optionally
 //   "E" or "D", a sign and exponent digits ("1E" and "1E+" have exponent 0).
+//   "E" and "D" start an exponent only after a mantissa digit: "E5%" and
+//   ".E5%" hold no number and read as 0.
 //   Blanks are skipped anywhere in it ("1 2 3" is 123) and before its suffix.
 //   It ends at the first character that does not fit; the rest is ignored.
 //   Of the digits from the first non-zero one on, the first 18 are used and

@@ -9,10 +9,22 @@ scratch=$(mktemp -d /tmp/kestrovan-e2e.XXXXXX)
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 
+# skip REASON: ends the script as skipped; ctest shows it so, with the reason
+# in its log.
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
 need() {
   for tool in "$@"; do
-    command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+    command -v "$tool" > /dev/null || skip "$tool is missing"
   done
+}
+
+# need_root WHAT: skipped unless run as root, which WHAT needs.
+need_root() {
+  [ "$(id -u)" = 0 ] || skip "not root: $* needs root"
 }
 
 # The library that makes a program see a frozen clock (Debian package
@@ -22,16 +34,18 @@ need() {
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2> /dev/null |
                    head -n 1 || true)
 need_frozen_clock() {
-  [ -n "$faketime_library" ] || { echo "skipped: libfaketime.so.1 is missing"; exit 77; }
+  [ -n "$faketime_library" ] || skip "libfaketime.so.1 is missing"
 }
 
 # frozen TIME COMMAND...: the command with the clock standing still at
-# 2026-12-20 TIME, UTC. The fraction goes through a float in the library:
-# aim at the middle of a hundredth (12:00:00.005 reads as 12:00:00.00).
+# 2026-12-20 TIME, local time in the zone $zone (UTC when unset): the library
+# takes FAKETIME as local time in the TZ it runs under. The fraction goes
+# through a float in the library: aim at the middle of a hundredth
+# (12:00:00.005 reads as 12:00:00.00).
 frozen() {
   local time=$1
   shift
-  env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 $time" "$@"
+  env TZ="${zone:-UTC}" LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 $time" "$@"
 }
 
 # A fresh game directory; prints its path.
@@ -40,7 +54,7 @@ game_dir() {
 }
 
 # run_at CLOCK ARGS...: runs kestrovan in the current directory with the local
-# time of day frozen at CLOCK (HH:MM:SS.hh, UTC), standard output to ./out.
+# time of day frozen at CLOCK (HH:MM:SS.hh, in $zone), standard output to ./out.
 # Sets $status.
 run_at() {
   local clock=$1

@@ -3,6 +3,7 @@
 # and the data file as it was.
 source "$(dirname "$0")/lib.sh"
 need_frozen_clock
+run_source=$(realpath "$(dirname "$0")/../../src/deployment_run.cpp")
 
 # expect_failure MESSAGE CLOCK ARGS...: a run at CLOCK in a fresh game
 # directory without a data file stops after the sector line with MESSAGE.
@@ -45,6 +46,19 @@ mode_read=$location
 
 distinct=$(printf '%s\n' "$count_read" "$count_conversion" "$mode_read" "$mode_conversion" | sort -u | wc -l)
 [ "$distinct" = 4 ] || fail "the four failing calls share locations: $count_read $count_conversion $mode_read $mode_conversion"
+
+# expect_at LOCATION CALL: LOCATION is the line of the run's source that
+# holds CALL.
+expect_at() {
+  local line expected
+  line=$(grep -n -F -m 1 "$2" "$run_source" | cut -d: -f1)
+  expected=$(printf '1A5C:%04X' "${line:-0}")
+  [ "$1" = "$expected" ] || fail "$2 is on line ${line:-none} ($expected), located at $1"
+}
+expect_at "$count_read" "read_number(taken->maximum_fighter_count)"
+expect_at "$count_conversion" "to_16bit_integer(round_down_product("
+expect_at "$mode_read" "read_number(taken->mode_parameter)"
+expect_at "$mode_conversion" "to_16bit_integer(mode_number)"
 
 # The same maximum at 01:00, whose draw 0.2359 gives a count that fits.
 cd "$(game_dir)"

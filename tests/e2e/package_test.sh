@@ -2,7 +2,7 @@
 # makes, what lintian says of it, and one deployment by the program taken out
 # of that package.
 source "$(dirname "$0")/lib.sh"
-need cmake cpack dpkg dpkg-deb dpkg-query gzip
+need cmake cpack dpkg dpkg-deb dpkg-query dpkg-parsechangelog gzip groff man file readelf lintian
 
 build=$(dirname "$kestrovan")
 source_dir=$(realpath "$(dirname "$0")/../..")
@@ -13,20 +13,13 @@ architecture=$(dpkg --print-architecture)
 
 # check_page FILE: the manual page renders without a warning.
 check_page() {
-  if command -v groff > /dev/null; then
-    local warnings
-    warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
-    [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
-  else
-    echo "note: groff is missing, the manual page is not checked for warnings"
-  fi
-  if command -v man > /dev/null; then
-    local page
-    page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
-    for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
-      grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
-    done
-  fi
+  local warnings page
+  warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
+  page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
+  for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
+    grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
+  done
 }
 
 # cmake --install: the program and the plain manual page, nothing else.
@@ -84,25 +77,18 @@ dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/kestrovan
 zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail "the packaged page is not the manual page"
 check_page "$root/usr/share/man/man1/kestrovan.1.gz"
-if command -v file > /dev/null; then
-  file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
-fi
+file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
 # The stack protector, which lintian does not look for (it does PIE and RELRO).
-if command -v readelf > /dev/null; then
-  [[ "$(readelf -W --dyn-syms "$program")" == *" __stack_chk_fail@"* ]] || fail "the packaged program has no stack protector"
-fi
+[[ "$(readelf -W --dyn-syms "$program")" == *" __stack_chk_fail@"* ]] || fail "the packaged program has no stack protector"
 # Compressed reproducibly: no name, no time stamp, the best compression.
 for compressed in usr/share/man/man1/kestrovan.1.gz usr/share/doc/kestrovan/changelog.gz; do
   [ "$(hex_of "$root/$compressed" 3 6)" = 000000000002 ] || fail "$compressed: gzip header $(hex_of "$root/$compressed" 0 10)"
 done
-if command -v dpkg-parsechangelog > /dev/null; then
-  changelog_version=$(zcat "$root/usr/share/doc/kestrovan/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>&1)
-  [ "$changelog_version" = "$version" ] || fail "the changelog's latest version: $changelog_version"
-fi
+changelog_version=$(zcat "$root/usr/share/doc/kestrovan/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>&1)
+[ "$changelog_version" = "$version" ] || fail "the changelog's latest version: $changelog_version"
 # Every licence kept with test data is named in the copyright.
 copyright=$root/usr/share/doc/kestrovan/copyright
 for licence in "$source_dir"/tests/data/*/LICENSE; do
-  [ -f "$licence" ] || continue
   data=${licence#"$source_dir/"}
   grep -qx "Files: ${data%/LICENSE}/\*" "$copyright" || fail "the copyright does not name ${data%/LICENSE}"
 done
@@ -124,24 +110,20 @@ allowed_notes=(
   # CPack's strip keeps the compiler's version note, 39 bytes never loaded.
   "binary-has-unneeded-section .comment "
 )
-if command -v lintian > /dev/null; then
-  lintian --display-info --fail-on none "$deb" > "$scratch/lintian.out" 2> "$scratch/lintian.err" ||
-    fail "lintian: $(cat "$scratch/lintian.err")"
-  while read -r level package tag; do
-    case $level in
-      E: | W:) fail "lintian: $level $package $tag" ;;
-      I:)
-        allowed=false
-        for note in "${allowed_notes[@]}"; do
-          [[ "$tag " == "$note"* ]] && allowed=true
-        done
-        $allowed || fail "lintian: $level $package $tag"
-        ;;
-    esac
-  done < "$scratch/lintian.out"
-else
-  echo "note: lintian is missing, the package is not checked by it"
-fi
+lintian --display-info --fail-on none "$deb" > "$scratch/lintian.out" 2> "$scratch/lintian.err" ||
+  fail "lintian: $(cat "$scratch/lintian.err")"
+while read -r level package tag; do
+  case $level in
+    E: | W:) fail "lintian: $level $package $tag" ;;
+    I:)
+      allowed=false
+      for note in "${allowed_notes[@]}"; do
+        [[ "$tag " == "$note"* ]] && allowed=true
+      done
+      $allowed || fail "lintian: $level $package $tag"
+      ;;
+  esac
+done < "$scratch/lintian.out"
 
 # One deployment by the packaged program in a fresh game directory.
 cd "$(game_dir)"

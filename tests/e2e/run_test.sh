@@ -41,6 +41,13 @@ at=$(offset_of 551)
 expected_record=$(printf '%084d29%s%040de900%08d9800%012d0100%012d' 0 "$note" 0 0 0 0)
 [ "$(hex_of TWDATA.DAT "$at" 126)" = "$expected_record" ] || fail "record: $(hex_of TWDATA.DAT "$at" 126)"
 
+# The clock is read as local time: the same run in a zone 5:30 east of UTC,
+# given as a POSIX rule so that no zone data is needed.
+cd "$(game_dir)"
+zone=XST-5:30 run_at 12:00:00.00 X:1 M:500
+expect_lines "Sector  551 Targetted for Fighter Toss" " 233  Fighters invading sector  551 " \
+  "Kestrovans engaging Toll Formation." "" "Done! "
+
 # A full file of arbitrary bytes whose first three drawn sectors hold fighters
 # (1, -1 and 32767 of them): the fourth draw, 286, gets 469 fighters, every
 # other byte stays as it was and the length does not change.
@@ -91,6 +98,11 @@ expect_lines "Sector  551 Targetted for Fighter Toss" " 0  Fighters invading sec
 cd "$(game_dir)"
 run_at 00:00:00.00 X:1 M:500
 expect_lines "Sector  764 Targetted for Fighter Toss" " 340  Fighters invading sector  764 " \
+  "Kestrovans engaging Toll Formation." "" "Done! "
+# The first draw at 00:00:14.76 is 0, which stands for sector 500.
+cd "$(game_dir)"
+run_at 00:00:14.76 X:1 M:500
+expect_lines "Sector  500 Targetted for Fighter Toss" " 458  Fighters invading sector  500 " \
   "Kestrovans engaging Toll Formation." "" "Done! "
 
 # Closed standard descriptors: the data file must not take the place of

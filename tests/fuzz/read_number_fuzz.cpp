@@ -82,9 +82,24 @@ void check_against_strtod(std::string_view text, const outcome& read_as) {
   }
 }
 
+// After blanks, a sign and a point, a letter comes before any digit.
+bool has_a_letter_first(std::string_view text) {
+  std::size_t at = 0;
+  // Blanks, then one of the characters if it stands there.
+  const auto skip = [&](std::string_view characters) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at < text.size() && characters.find(text[at]) != std::string_view::npos) ++at;
+  };
+  skip("+-");
+  skip(".");
+  skip("");
+  return at < text.size() && ((text[at] >= 'A' && text[at] <= 'Z') || (text[at] >= 'a' && text[at] <= 'z'));
+}
+
 void check_read_number(std::string_view text) {
   const outcome read_as = read(text);
   check_against_strtod(text, read_as);
+  if (has_a_letter_first(text)) check(read_as == outcome{}, "a text with a letter before any digit reads as 0");
 
   // Lower case counts as upper case.
   std::string upper(text);

@@ -33,7 +33,7 @@ std::vector<std::string> environment_with(std::vector<std::string> extra) {
   std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "TERM=xterm", "TZ=UTC",
                                        // 12:00:00.00: sector 551 and 233 fighters on a missing file.
                                        "FAKETIME=2026-12-20 12:00:00.005",
-                                       "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"};
+                                       "LD_PRELOAD=" KESTROVAN_CLOCK_LIBRARY};
   for (const auto& setting : extra) {
     const std::string name = setting.substr(0, setting.find('=') + 1);
     std::erase_if(settings, [&](const std::string& s) { return s.starts_with(name); });

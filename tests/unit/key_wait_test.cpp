@@ -169,6 +169,17 @@ TEST_F(KeyWait, EndsWhenTheTerminalGoesAway) {
   EXPECT_EQ(waiting.wait_for(2s), std::future_status::ready);
 }
 
+// A terminal that reads without blocking, with no key typed: the first read
+// fails at once, and the modes are still put back.
+TEST_F(KeyWait, RestoresTheModesWhenTheReadFailsAtOnce) {
+  ASSERT_EQ(fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK), 0);
+  auto waiting = start_wait();
+  ASSERT_TRUE(ends(waiting));
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(same_modes(before_, after));
+}
+
 // The whole program at a console: a game directory whose data file is a
 // directory fails to open, and the program runs under bash in a
 // pseudo-terminal, first with standard input redirected, then at the console.

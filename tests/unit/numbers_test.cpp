@@ -63,14 +63,28 @@ TEST(RoundDownProduct, MatchesTheExamples) {
   EXPECT_EQ(round_down_product(0.5f, -5e-324), -1.0);
 }
 
-// (1 - 2^-24) × (1 + 2^-24 + 2^-48) is 1 - 2^-72: exact arithmetic would
-// round it down to 0, but rounded to a 64-bit significand first it is 1.
+// The product is rounded to a 64-bit significand, ties to even, before it is
+// rounded down: neither the exact product nor a double gives these results.
 TEST(RoundDownProduct, RoundsToA64BitSignificandFirst) {
-  const float v = 1.0f - 0x1p-24f;
-  const double x = 0x1.000001000001p0;
-  EXPECT_EQ(round_down_product(v, x), 1.0);
-  EXPECT_EQ(round_down_product(v, -x), -1.0);
-  EXPECT_EQ(round_down_product(v, x * 0x1p10), 1024.0);
+  const struct {
+    float v;
+    double x;
+    double expected;
+  } cases[] = {
+      // (1 - 2^-24) × (1 + 2^-24 + 2^-48) is 1 - 2^-72: 1 in 64 bits, below 1 exactly.
+      {1.0f - 0x1p-24f, 0x1.000001000001p0, 1.0},
+      {1.0f - 0x1p-24f, -0x1.000001000001p0, -1.0},
+      {1.0f - 0x1p-24f, 0x1.000001000001p10, 1024.0},
+      // (1 - 2^-12) × (1 + 2^-12 + 2^-24 + 2^-36 + 2^-48) is 1 - 2^-60: kept in
+      // 64 bits, 1 in a double.
+      {1.0f - 0x1p-12f, 0x1.001001001001p0, 0.0},
+      // A 65-bit product halfway between two 64-bit ones: the even one is
+      // -8192, the one farther from zero would round down to -8193.
+      {274177 * 0x1p-19f, -67280421310721 * 0x1p-32, -8192.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(round_down_product(c.v, c.x), c.expected) << std::hexfloat << c.v << " × " << c.x;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
-#include <cerrno>
+#include <compare>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "errors/fatal_error.hpp"
 
@@ -50,6 +52,8 @@ TEST(ReadNumber, ReadsTheDecimalForm) {
   const reading cases[] = {
       {"", 0.0}, {" \t\n\r", 0.0}, {"ABC", 0.0}, {"-", 0.0}, {".", 0.0}, {"-0", 0.0},
       {"-0.000E-5", 0.0}, {"0E99999999999999999999", 0.0}, {"-.E5", 0.0}, {"$5", 0.0}, {"+-5", 0.0},
+      // "E" and "D" before any mantissa digit are letters: no number, and no suffix after it.
+      {"E%", 0.0}, {"E5%", 0.0}, {"-D&", 0.0}, {".E5%", 0.0}, {" + . d 5 &", 0.0},
       {" +12", 12.0}, {"1 2 3", 123.0}, {"\t1\n2\r3", 123.0}, {"- 1 . 5", -1.5}, {"12-3", 12.0},
       {"1,000", 1.0}, {"1.2.3", 1.2}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0}, {"1D3", 1000.0},
       {"1d3", 1000.0}, {"1 E 3", 1000.0}, {"1E", 1.0}, {"1E+", 1.0}, {"1E-", 1.0}, {"1E+-5", 1.0},
@@ -133,8 +137,8 @@ TEST(ReadNumber, ReadsRadixNumbers) {
 
 TEST(ReadNumber, RefusesSuffixesTheNumberDoesNotFit) {
   for (const std::string_view text :
-       {"32768%", "-32769%", "1.5%", "1.%", ".5&", "1E2&", "1E&", "%", " %", "-&", "2147483648&",
-        "-2147483649&", "99999999999999999999&", "1E999%", "1E999&", "1E309&",
+       {"32768%", "-32769%", "1.5%", "1.%", ".5&", "1E2&", "1E&", "1E5%", ".5E1%", "0D&", "%", " %", "-&",
+        "2147483648&", "-2147483649&", "99999999999999999999&", "1E999%", "1E999&", "1E309&",
         "&H10000%", "&H-8001%", "&H80000000&", "&HFFFFFFFF&", "&H&", "&&", "&H-%",
         "&H100000000&", "&H100000000%", "&H1FFFFFFFF%"}) {
     expect_fails(text, error_number::type_mismatch);
@@ -153,40 +157,107 @@ TEST(ReadNumber, RaisesAtTheCallersLocation) {
   }
 }
 
-// The decimal texts of the shared corpus; each line is "F16 F32 F64 text".
-// A text of more than 18 significant digits is expected to read as the same
-// text cut after its 18th significant digit, later digits before the point
-// turned into zeros, read by strtod.
-std::string cut_to_18_digits(const std::string& text) {
-  std::string cut;
-  int significant = 0;
-  bool after_point = false;
+// A decimal text cut after its 18th significant digit, later digits before
+// the point turned into zeros: digits × 10^power.
+struct cut_decimal {
+  bool negative = false;
+  int significant = 0;  // of the whole text
+  std::uint64_t digits = 0;
+  std::int64_t power = 0;
+};
+
+cut_decimal cut_to_18_digits(std::string_view text) {
+  cut_decimal cut;
   std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) cut.negative = text[i++] == '-';
+  bool after_point = false;
   for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    const char c = text[i];
-    if (c == '.') after_point = true;
-    if (c >= '0' && c <= '9' && (significant > 0 || c != '0')) {
-      if (++significant > 18) {
-        if (!after_point) cut += '0';
-        continue;
+    if (text[i] == '.') {
+      after_point = true;
+    } else if (cut.significant > 0 || text[i] != '0') {
+      if (++cut.significant <= 18) {
+        cut.digits = cut.digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (after_point) --cut.power;
+      } else if (!after_point) {
+        ++cut.power;
       }
+    } else if (after_point) {
+      --cut.power;
     }
-    cut += c;
   }
-  return cut + text.substr(i);
+  if (i < text.size()) {
+    const bool negative = ++i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::int64_t exponent = 0;
+    for (; i < text.size(); ++i) exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+    cut.power += negative ? -exponent : exponent;
+  }
+  return cut;
 }
 
-int significant_digits(const std::string& text) {
-  int count = 0;
-  for (const char c : text.substr(0, text.find_first_of("eE"))) {
-    if (c >= '0' && c <= '9' && (count > 0 || c != '0')) ++count;
+// A whole number of any size, least significant 32 bits first.
+using big_whole = std::vector<std::uint32_t>;
+
+// number × base^count
+void multiply(big_whole& number, std::uint32_t base, std::int64_t count) {
+  while (count > 0) {
+    std::uint32_t factor = 1;
+    for (; count > 0 && factor <= std::numeric_limits<std::uint32_t>::max() / base; --count) factor *= base;
+    std::uint64_t carry = 0;
+    for (auto& limb : number) {
+      carry += std::uint64_t{limb} * factor;
+      limb = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+    if (carry != 0) number.push_back(static_cast<std::uint32_t>(carry));
   }
-  return count;
 }
 
+// The order of digits × 10^power and whole × 2^exponent, exactly.
+std::strong_ordering compare(const cut_decimal& cut, std::uint64_t whole, std::int64_t exponent) {
+  big_whole left{static_cast<std::uint32_t>(cut.digits), static_cast<std::uint32_t>(cut.digits >> 32)};
+  big_whole right{static_cast<std::uint32_t>(whole), static_cast<std::uint32_t>(whole >> 32)};
+  multiply(cut.power >= 0 ? left : right, 10, cut.power >= 0 ? cut.power : -cut.power);
+  multiply(exponent >= 0 ? right : left, 2, exponent >= 0 ? exponent : -exponent);
+  while (left.size() > 1 && left.back() == 0) left.pop_back();
+  while (right.size() > 1 && right.back() == 0) right.pop_back();
+  if (left.size() != right.size()) return left.size() <=> right.size();
+  return std::lexicographical_compare_three_way(left.rbegin(), left.rend(), right.rbegin(), right.rend());
+}
+
+// The cut text lies at or beyond (2 - 2^-53) × 2^1023.
+bool overflows(const cut_decimal& cut) {
+  if (cut.digits == 0) return false;
+  if (cut.power > 400) return true;
+  return cut.power >= -400 && compare(cut, (std::uint64_t{1} << 54) - 1, 970) >= 0;
+}
+
+// value is the double nearest to the cut text, ties to even, with its sign.
+bool is_nearest_double(const cut_decimal& cut, double value) {
+  if (cut.power < -400) return std::bit_cast<std::uint64_t>(value) == 0;  // far below any subnormal
+  if (value == 0) return !std::signbit(value) && compare(cut, 1, -1075) <= 0;
+  if (std::signbit(value) != cut.negative) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(std::abs(value));
+  const auto biased = static_cast<std::int64_t>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  // value is whole × 2^exponent; its halfway points to its neighbours are
+  // 2 × whole ± 1 times 2^(exponent - 1), or 4 × whole - 1 times 2^(exponent - 2)
+  // below a power of two, where the neighbour below is closer.
+  const std::uint64_t whole = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const std::int64_t exponent = biased == 0 ? -1074 : biased - 1075;
+  const bool even = whole % 2 == 0;
+  const auto lower = fraction == 0 && biased > 1 ? compare(cut, 4 * whole - 1, exponent - 2)
+                                                 : compare(cut, 2 * whole - 1, exponent - 1);
+  const auto upper = compare(cut, 2 * whole + 1, exponent - 1);
+  return (lower > 0 || (lower == 0 && even)) && (upper < 0 || (upper == 0 && even));
+}
+
+// The decimal texts of the corpus (tests/data/parse-number-fxx); each line is "F16 F32 F64 text".
+// A text of up to 18 significant digits reads as the corpus's bits; a longer
+// one as the double nearest to its cut, checked with exact arithmetic.
 TEST(ReadNumber, MatchesTheDecimalCorpus) {
   const std::filesystem::path corpus = std::filesystem::path(KESTROVAN_TESTDATA) / "parse-number-fxx";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << corpus << " is missing";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus << " is missing";
   int lines = 0;
   int failures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
@@ -196,20 +267,17 @@ TEST(ReadNumber, MatchesTheDecimalCorpus) {
       ASSERT_GT(line.size(), 31u) << entry.path() << ": " << line;
       ++lines;
       const std::string text = line.substr(31);
-      bool overflow = false;
-      double expected = 0;
-      if (significant_digits(text) <= 18) {
-        const std::uint64_t bits = std::stoull(line.substr(14, 16), nullptr, 16);
-        overflow = (bits & 0x7FFFFFFFFFFFFFFF) == 0x7FF0000000000000;
-        expected = std::bit_cast<double>(bits) + 0.0;  // a negative zero reads as +0
-      } else {
-        errno = 0;
-        expected = std::strtod(cut_to_18_digits(text).c_str(), nullptr) + 0.0;
-        overflow = errno == ERANGE && std::isinf(expected);
-      }
+      const cut_decimal cut = cut_to_18_digits(text);
+      const std::uint64_t bits = std::stoull(line.substr(14, 16), nullptr, 16);
+      const bool short_text = cut.significant <= 18;
+      const bool overflow = short_text ? (bits & 0x7FFFFFFFFFFFFFFF) == 0x7FF0000000000000 : overflows(cut);
       try {
         const double value = read_number(text);
-        if (overflow || std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(expected)) {
+        const double corpus_value = std::bit_cast<double>(bits) + 0.0;  // a negative zero reads as +0
+        const bool as_expected =
+            short_text ? std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(corpus_value)
+                       : is_nearest_double(cut, value);
+        if (overflow || !as_expected) {
           if (++failures <= 20) ADD_FAILURE() << text << " read as " << value;
         }
       } catch (const fatal_error& failure) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -91,6 +92,25 @@ std::string operation_of(const std::vector<recorded_call>& calls, std::size_t i)
   }
 }
 
+// The line of the run's source that calls the operation: the first line
+// holding "file.NAME(", but for the closes the first "file.close(" after the
+// read or after the write.
+std::uint16_t line_of_call(const std::string& operation) {
+  std::string call = "file." + operation + "(";
+  std::string after;
+  if (operation == "close of a rejected sector") call = "file.close(", after = "file.read_record(";
+  if (operation == "close after the write") call = "file.close(", after = "file.write_record(";
+  std::ifstream source(KESTROVAN_SOURCE "/deployment_run.cpp");
+  bool past = after.empty();
+  std::uint16_t number = 0;
+  for (std::string line; std::getline(source, line);) {
+    ++number;
+    if (past && line.find(call) != std::string::npos) return number;
+    past = past || line.find(after) != std::string::npos;
+  }
+  return 0;
+}
+
 struct scenario {
   std::string name;
   std::map<std::string, bytes> files;
@@ -174,9 +194,11 @@ TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched)
     }
   }
 
-  // Distinct call sites of the run, distinct locations.
+  // Each location is the line of the call that failed; distinct call sites
+  // of the run, distinct locations.
   std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> operation_at;
   for (const auto& [operation, where] : location_of_operation) {
+    EXPECT_EQ(where.offset, line_of_call(operation)) << operation;
     const auto [known, inserted] = operation_at.emplace(std::pair(where.segment, where.offset), operation);
     EXPECT_TRUE(inserted) << operation << " and " << known->second << " share a location";
   }

@@ -1,0 +1,66 @@
+# Helpers of the tests of failing data file calls: whole runs of
+# build/kestrovan at noon (sector 551, 233 fighters), the report line and exit
+# status 1, and the data file byte for byte as it was before the run. Sourced
+# after lib.sh.
+need_frozen_clock
+need cmp
+
+run_source=$(realpath "$(dirname "$0")/../../src/deployment_run.cpp")
+
+# The lines of a noon run up to the write.
+deployment_lines() {
+  cat <<'TEXT'
+Sector  551 Targetted for Fighter Toss
+ 233  Fighters invading sector  551 
+Kestrovans engaging Toll Formation.
+TEXT
+}
+
+# report MESSAGE CALL: the report line for a failure of CALL, located at the
+# line of deployment_run.cpp that makes the call.
+report() {
+  local line
+  line=$(grep -n -F "$2" "$run_source" | head -n 1 | cut -d: -f1)
+  [ -n "$line" ] || { echo "no call $2 in $run_source"; exit 1; }
+  printf '\n%s in module KESTROV  at address 1A5C:%04X\n' "$1" "$line"
+}
+
+# noon_run PREFIX...: a run of "X:1 M:500" at noon with the command words
+# PREFIX in front, standard output to ./out, standard error to
+# ./err. Sets $status. $binary is the program to run.
+binary=$kestrovan
+noon_run() {
+  status=0
+  "$@" env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005" "$binary" X:1 M:500 \
+    > out 2> err < /dev/null || status=$?
+}
+
+# expect_failure MESSAGE CALL: the run ended with the report of MESSAGE after
+# the lines before CALL, and exit status 1.
+expect_failure() {
+  { banner; case "$2" in
+      file.open* | file.read_record*) ;;
+      *) deployment_lines ;;
+    esac; report "$1" "$2"; } > "$scratch/expected"
+  expect_output "$scratch/expected"
+  expect_status 1
+}
+
+# expect_unchanged NAME: NAME holds what ./before holds.
+expect_unchanged() {
+  cmp -s before "$1" || fail "$1 changed: $(stat -c %s "$1") bytes, $(stat -c %s before) before"
+}
+
+# A data file of LENGTH bytes that differ from their neighbours; sector 551
+# must stay free, so the bytes from its fighter count on are zero.
+data_file() {
+  local length=$1 count=$((126 * 551 + 19026 + 104))
+  if [ "$length" -le "$count" ]; then
+    head -c "$length" /dev/urandom > twdata.dat
+  else
+    { head -c "$count" /dev/urandom; head -c $((length - count)) /dev/zero; } > twdata.dat
+  fi
+  cp twdata.dat before
+}
+
+record=$((126 * 551 + 19026))
