@@ -75,7 +75,8 @@ class sector_file {
   // failure has already been reported.
   void release() noexcept;
 
-  bool is_open() const noexcept { return file_ != data_file::no_handle; }
+  // Neither a descriptor nor a handle of an open file is negative.
+  bool is_open() const noexcept { return file_ >= 0; }
 
  private:
   using file_name = data_file::file_name;

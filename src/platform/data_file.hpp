@@ -20,7 +20,8 @@ const file_system_calls& system_file_calls() noexcept;
 
 namespace data_file {
 
-// An open file: a descriptor, or a handle. INVALID_HANDLE_VALUE is -1 too.
+// An open file: a descriptor, or a handle; neither is ever negative, and
+// INVALID_HANDLE_VALUE is -1 too.
 using handle = std::intptr_t;
 inline constexpr handle no_handle = -1;
 
