@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -73,22 +72,27 @@ bytes universe(const std::map<std::int32_t, std::int16_t>& fighter_counts) {
   return content;
 }
 
-// The operation of the run that made the call, told from the call before it.
+// The operation of the run that made the call, told from the call before it
+// (passing over one whose failure loses nothing, which makes no operation of
+// its own).
 std::string operation_of(const std::vector<recorded_call>& calls, std::size_t i) {
+  std::size_t before = i;
+  while (before > 0 && test_support::failure_is_harmless(calls[before - 1].kind)) --before;
+  const auto previous = [&](call_kind kind) { return before > 0 && calls[before - 1].kind == kind; };
   switch (calls[i].kind) {
-    case call_kind::fcntl: return "lock_and_read_record";
-    case call_kind::pread:
-      if (i > 0 && (calls[i - 1].kind == call_kind::fcntl || calls[i - 1].kind == call_kind::pread)) {
-        return "lock_and_read_record";
-      }
+    case call_kind::lock: return "lock_and_read_record";
+    case call_kind::read:
+      if (previous(call_kind::lock) || previous(call_kind::read)) return "lock_and_read_record";
       return "read_record";
-    case call_kind::fstat:
-    case call_kind::pwrite: return "write_record";
+    case call_kind::length:
+    case call_kind::write: return "write_record";
     case call_kind::close:
-      if (i > 0 && calls[i - 1].kind == call_kind::pwrite) return "close after the write";
-      if (i > 0 && calls[i - 1].kind == call_kind::pread) return "close of a rejected sector";
+      if (previous(call_kind::write)) return "close after the write";
+      if (previous(call_kind::read)) return "close of a rejected sector";
       return "open";  // the close of the file just created
-    default: return "open";
+    default:
+      if (test_support::failure_is_harmless(calls[i].kind)) return operation_of(calls, i + 1);
+      return "open";
   }
 }
 
@@ -135,37 +139,38 @@ class RunFailures : public ::testing::TestWithParam<scenario> {
   directory_picture before_;
 };
 
-// The 1st, 2nd, 3rd ... call of the run fails with each errno in turn.
+// The 1st, 2nd, 3rd ... call of the run fails with each error in turn.
 TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched) {
   const run_result normal = run_with();
   ASSERT_FALSE(normal.failure);
   const directory_picture after = normal.contents;
   lay_out_files();
 
+  namespace system_error = test_support::system_error;
   struct outcome {
-    int errno_value;
-    int stored_bytes;  // a pwrite that stores this many bytes and returns the count
+    int error;
+    int stored_bytes;  // a write that stores this many bytes and returns the count
     int expected;
   };
   const outcome outcomes[] = {
-      {EIO, -1, error_number::device_io_error},
-      {ENOMEM, -1, error_number::out_of_memory},
-      {EMFILE, -1, error_number::path_file_access_error},
+      {system_error::device_error, -1, error_number::device_io_error},
+      {system_error::no_memory, -1, error_number::out_of_memory},
+      {system_error::too_many_open_files, -1, error_number::path_file_access_error},
       {0, 60, error_number::disk_full},
   };
   std::map<std::string, error_location> location_of_operation;
   for (std::size_t i = 0; i < normal.calls.size(); ++i) {
     const recorded_call& call = normal.calls[i];
     const bool created = std::any_of(normal.calls.begin(), normal.calls.begin() + static_cast<std::ptrdiff_t>(i),
-                                     [](const recorded_call& c) { return (c.flags & O_CREAT) != 0; });
-    for (const auto& [errno_value, stored_bytes, expected] : outcomes) {
-      if (stored_bytes >= 0 && call.kind != call_kind::pwrite) continue;
+                                     [](const recorded_call& c) { return c.creates; });
+    for (const auto& [error, stored_bytes, expected] : outcomes) {
+      if (stored_bytes >= 0 && call.kind != call_kind::write) continue;
       SCOPED_TRACE(testing::Message() << "call " << i + 1 << " (" << operation_of(normal.calls, i) << ", "
                                       << static_cast<int>(call.kind) << " " << call.path << "): "
-                                      << (errno_value ? std::strerror(errno_value) : "a short write"));
-      const run_result failed = run_with({{call_kind::any, static_cast<int>(i + 1), errno_value, stored_bytes}});
+                                      << (error ? "error " + std::to_string(error) : "a short write"));
+      const run_result failed = run_with({{call_kind::any, static_cast<int>(i + 1), error, stored_bytes}});
 
-      if (call.kind == call_kind::closedir) {  // the listing was complete: nothing is lost
+      if (test_support::failure_is_harmless(call.kind)) {
         EXPECT_FALSE(failed.failure);
         EXPECT_EQ(failed.contents, after);
       } else if (!failed.failure) {
@@ -237,8 +242,10 @@ TEST_F(SectorSearch, EveryTryCostsOneOpenOneReadAndOneClose) {
   EXPECT_NE(run.console.transcript().find("Sector  7 Targetted for Fighter Toss\n"), std::string::npos);
 
   using enum call_kind;
-  const std::vector<call_kind> rejected_try{open, pread, close};
-  const std::vector<call_kind> accepted_try{open, pread, fcntl, pread, pwrite, close};
+  const std::vector<call_kind> rejected_try{open, read, close};
+  std::vector<call_kind> accepted_try{open, read, lock, read, write};
+  accepted_try.insert(accepted_try.end(), test_support::closing_locked_file.begin(),
+                      test_support::closing_locked_file.end());
   std::vector<call_kind> kinds;
   for (const auto& call : run.calls) kinds.push_back(call.kind);
   const std::size_t tries = plan.count(open);
@@ -280,7 +287,12 @@ TEST_F(SectorSearch, ASectorTakenWhileWaitingForTheLockIsPassedOver) {
   using enum call_kind;
   std::vector<call_kind> kinds;
   for (const auto& call : run.calls) kinds.push_back(call.kind);
-  const std::vector<call_kind> expected{open, pread, fcntl, pread, close, open, pread, fcntl, pread, pwrite, close};
+  std::vector<call_kind> expected{open, read, lock, read};
+  for (const auto& tail : {std::vector<call_kind>{}, std::vector<call_kind>{open, read, lock, read, write}}) {
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    expected.insert(expected.end(), test_support::closing_locked_file.begin(),
+                    test_support::closing_locked_file.end());
+  }
   EXPECT_EQ(kinds, expected);
   const bytes after = run.contents.at("twdata.dat");
   EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(at_551),
@@ -299,7 +311,7 @@ TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {
   EXPECT_EQ(run.failure->error_number(), error_number::no_free_sector);
   EXPECT_STREQ(run.failure->what(), "No sector free of fighters");
   EXPECT_EQ(run.contents, before);
-  EXPECT_EQ(plan.count(call_kind::pwrite), 0u);
+  EXPECT_EQ(plan.count(call_kind::write), 0u);
   EXPECT_EQ(run.console.shown.back().text, "Opening Twdata.Dat for input/output...");
 }
 

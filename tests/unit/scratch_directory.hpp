@@ -3,15 +3,12 @@
 // A fresh directory that is the current directory for the life of the
 // object, with helpers to fill it and to take a picture of what it holds.
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,9 +20,14 @@ using bytes = std::vector<std::uint8_t>;
 class scratch_directory {
  public:
   scratch_directory() : previous_(std::filesystem::current_path()) {
-    std::string name = (std::filesystem::temp_directory_path() / "kestrovan-unit.XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
+    // A name that no other directory has: tests may run side by side.
+    std::random_device seed;
+    std::mt19937_64 names(seed());
+    for (int tries = 0;; ++tries) {
+      path_ = std::filesystem::temp_directory_path() / ("kestrovan-unit." + std::to_string(names()));
+      if (std::filesystem::create_directory(path_)) break;
+      if (tries == 100) throw std::runtime_error("no scratch directory could be made");
+    }
     std::filesystem::current_path(path_);
   }
   ~scratch_directory() {

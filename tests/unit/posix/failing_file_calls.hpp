@@ -3,7 +3,10 @@
 // A file_system_calls that records every call and fails a chosen one with a
 // chosen errno, after the manner of SQLite's test_syscall. The calls that do
 // not fail are the real ones. The plan is global, as the seam is a table of
-// plain function pointers; reset it at the start of every test.
+// plain function pointers; reset it at the start of every test. The tests
+// that run on every platform name the calls and their failures by what they
+// are (open, read, ..., access_refused, ...); windows/failing_file_calls.hpp
+// gives the same names.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,23 +25,45 @@
 
 namespace kestrovan::test_support {
 
-enum class call_kind { any, open, pread, pwrite, close, fstat, ftruncate, opendir, readdir, closedir, fcntl };
+// open also creates; read, write: pread, pwrite; length: fstat; truncate:
+// ftruncate; lock: fcntl.
+enum class call_kind { any, open, read, write, close, length, truncate, lock, opendir, readdir, closedir };
 
 struct recorded_call {
   call_kind kind;
-  std::string path;  // open only
-  int flags = 0;     // open only
+  std::string path;                       // open only
+  int flags = 0;                          // open only
+  std::optional<data_file::access> access;  // open only
+  bool creates = false;                   // open only
+  std::int64_t offset = -1;               // lock only: the byte locked
 };
 
 // Fails the nth call of the kind (counted from 1 over all calls for `any`).
-// A failing pwrite may first store some bytes of its request for real: with
-// errno_value 0 it then returns that count (a short write), otherwise -1.
+// A failing write may first store some bytes of its request for real: with
+// error 0 it then returns that count (a short write), otherwise -1.
 struct injected_failure {
   call_kind kind = call_kind::any;
   int nth = 0;
-  int errno_value = 0;
+  int error = 0;  // an errno value
   int stored_bytes = -1;
 };
+
+// The failures that the tests of every platform inject, as errno values.
+namespace system_error {
+inline constexpr int access_refused = EACCES;
+inline constexpr int sharing_violation = EAGAIN;
+inline constexpr int device_error = EIO;
+inline constexpr int no_room = ENOSPC;
+inline constexpr int no_memory = ENOMEM;
+inline constexpr int too_many_open_files = EMFILE;
+}  // namespace system_error
+
+// The calls that close the file while the run lock is held.
+inline const std::vector<call_kind> closing_locked_file{call_kind::close};
+
+// A call whose failure loses nothing, so that the sector file goes on
+// unaffected: the end of a directory listing that was read whole.
+inline bool failure_is_harmless(call_kind kind) { return kind == call_kind::closedir; }
 
 struct fault_plan {
   std::vector<injected_failure> failures;
@@ -61,8 +88,9 @@ inline fault_plan plan;
 namespace detail {
 
 // Records the call; returns the failure planned for it, or nullptr.
-inline const injected_failure* record(call_kind kind, const char* path = nullptr, int flags = 0) {
-  plan.calls.push_back({kind, path ? path : "", flags});
+inline const injected_failure* record(recorded_call call) {
+  const call_kind kind = call.kind;
+  plan.calls.push_back(std::move(call));
   const auto of_kind = static_cast<int>(plan.count(kind));
   const auto all = static_cast<int>(plan.calls.size());
   for (const auto& failure : plan.failures) {
@@ -72,22 +100,37 @@ inline const injected_failure* record(call_kind kind, const char* path = nullptr
   }
   return nullptr;
 }
+inline const injected_failure* record(call_kind kind) {
+  recorded_call call{};
+  call.kind = kind;
+  return record(std::move(call));
+}
+
+inline data_file::access access_of(int flags) {
+  switch (flags & O_ACCMODE) {
+    case O_RDWR: return data_file::access::read_write;
+    case O_WRONLY: return data_file::access::write_only;
+    default: return data_file::access::read_only;
+  }
+}
 
 inline int fake_open(const char* path, int flags, mode_t mode) {
-  if (const auto* failure = record(call_kind::open, path, flags)) return errno = failure->errno_value, -1;
+  if (const auto* failure = record({call_kind::open, path, flags, access_of(flags), (flags & O_CREAT) != 0, -1})) {
+    return errno = failure->error, -1;
+  }
   return ::open(path, flags, mode);
 }
 inline ssize_t fake_pread(int fd, void* buffer, std::size_t count, off_t offset) {
-  if (const auto* failure = record(call_kind::pread)) return errno = failure->errno_value, -1;
+  if (const auto* failure = record(call_kind::read)) return errno = failure->error, -1;
   return ::pread(fd, buffer, count, offset);
 }
 inline ssize_t fake_pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  if (const auto* failure = record(call_kind::pwrite)) {
+  if (const auto* failure = record(call_kind::write)) {
     if (failure->stored_bytes >= 0) {
       const ssize_t stored = ::pwrite(fd, buffer, static_cast<std::size_t>(failure->stored_bytes), offset);
-      if (failure->errno_value == 0) return stored;
+      if (failure->error == 0) return stored;
     }
-    return errno = failure->errno_value, -1;
+    return errno = failure->error, -1;
   }
   return ::pwrite(fd, buffer, count, offset);
 }
@@ -95,34 +138,36 @@ inline ssize_t fake_pwrite(int fd, const void* buffer, std::size_t count, off_t 
 inline int fake_close(int fd) {
   const auto* failure = record(call_kind::close);
   const int result = ::close(fd);
-  if (failure) return errno = failure->errno_value, -1;
+  if (failure) return errno = failure->error, -1;
   return result;
 }
 inline int fake_fstat(int fd, struct stat* status) {
-  if (const auto* failure = record(call_kind::fstat)) return errno = failure->errno_value, -1;
+  if (const auto* failure = record(call_kind::length)) return errno = failure->error, -1;
   return ::fstat(fd, status);
 }
 inline int fake_ftruncate(int fd, off_t length) {
-  if (const auto* failure = record(call_kind::ftruncate)) return errno = failure->errno_value, -1;
+  if (const auto* failure = record(call_kind::truncate)) return errno = failure->error, -1;
   return ::ftruncate(fd, length);
 }
 inline DIR* fake_opendir(const char* path) {
-  if (const auto* failure = record(call_kind::opendir)) return errno = failure->errno_value, nullptr;
+  if (const auto* failure = record(call_kind::opendir)) return errno = failure->error, nullptr;
   return ::opendir(path);
 }
 inline dirent* fake_readdir(DIR* directory) {
-  if (const auto* failure = record(call_kind::readdir)) return errno = failure->errno_value, nullptr;
+  if (const auto* failure = record(call_kind::readdir)) return errno = failure->error, nullptr;
   return ::readdir(directory);
 }
 inline int fake_closedir(DIR* directory) {
   const auto* failure = record(call_kind::closedir);
   const int result = ::closedir(directory);
-  if (failure) return errno = failure->errno_value, -1;
+  if (failure) return errno = failure->error, -1;
   return result;
 }
 
 inline int fake_fcntl(int fd, int command, struct flock* lock) {
-  if (const auto* failure = record(call_kind::fcntl)) return errno = failure->errno_value, -1;
+  if (const auto* failure = record({call_kind::lock, "", 0, std::nullopt, false, lock->l_start})) {
+    return errno = failure->error, -1;
+  }
   if (plan.before_lock) plan.before_lock();
   return ::fcntl(fd, command, lock);
 }

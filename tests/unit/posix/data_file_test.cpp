@@ -1,0 +1,382 @@
+// The POSIX side of the sector file: the errno values sorted into error
+// numbers, the access steps as open's flags, the names looked up in the
+// directory, and the run lock as other processes see it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "errors/fatal_error.hpp"
+#include "failing_file_calls.hpp"
+#include "gamedata/sector_file.hpp"
+#include "scratch_directory.hpp"
+#include "sector_file_checks.hpp"
+
+namespace kestrovan {
+namespace {
+
+using test_support::bytes;
+using test_support::bytes_of;
+using test_support::call_kind;
+using test_support::error_of;
+using test_support::first_calls_failing;
+using test_support::injected_failure;
+using test_support::offset_of;
+using test_support::patterned_bytes;
+using test_support::plan;
+using test_support::read_file;
+using test_support::record_of;
+using test_support::slice;
+using test_support::write_file;
+
+class PosixDataFile : public ::testing::Test {
+ protected:
+  void SetUp() override { plan.reset(); }
+
+  test_support::scratch_directory directory_;
+  sector_file file_{test_support::failing_file_calls()};
+};
+
+TEST_F(PosixDataFile, CreatesTheFileWithTheOrdinaryMode) {
+  const mode_t previous_mask = umask(022);
+  file_.open();
+  umask(previous_mask);
+  struct stat status {};
+  ASSERT_EQ(stat("TWDATA.DAT", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+// EPERM refuses the access as EACCES does. Every step is closed on exec, and
+// the one-way steps do not wait for the other side of a FIFO.
+TEST_F(PosixDataFile, TakesTheAccessStepsAsOpenFlags) {
+  write_file("twdata.dat", patterned_bytes(offset_of(7) + 126));
+  plan.reset(first_calls_failing(call_kind::open, {EPERM, EACCES, EACCES}));
+  EXPECT_EQ(error_of([&] { file_.open(); }), error_number::path_file_access_error);
+  std::vector<int> flags;
+  for (const auto& call : plan.calls) flags.push_back(call.flags);
+  const std::vector<int> expected{O_RDWR | O_CLOEXEC, O_WRONLY | O_NONBLOCK | O_CLOEXEC,
+                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC};
+  EXPECT_EQ(flags, expected);
+}
+
+// Which of several spellings is taken; each file holds its row's number as
+// the first byte of sector 1's record (0 for a file that open creates).
+TEST_F(PosixDataFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
+  struct row {
+    std::vector<std::string> names;
+    std::string expected;
+  };
+  const row rows[] = {
+      {{"Twdata.dat", "TWDATA.DAT", "twdata.dat"}, "twdata.dat"},
+      {{"twdata.DAT", "Twdata.dat", "TWDATA.DAT"}, "TWDATA.DAT"},
+      {{"twData.dat", "tWDATA.DAT", "TwData.dat", "TWData.dat"}, "TWData.dat"},
+      {{"twdata.dat.old", "twdata.da", "xwdata.dat", "Twdata.dat"}, "Twdata.dat"},
+      {{"twdata.dat.old", "_twdata.dat"}, "TWDATA.DAT"},
+  };
+  for (const auto& [names, expected] : rows) {
+    SCOPED_TRACE(expected);
+    test_support::scratch_directory inner;
+    std::uint8_t expected_marker = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      bytes content(offset_of(1) + 126, 0);
+      content[offset_of(1)] = static_cast<std::uint8_t>(i + 1);
+      write_file(names[i], content);
+      if (names[i] == expected) expected_marker = static_cast<std::uint8_t>(i + 1);
+    }
+    sector_file file(test_support::failing_file_calls());
+    file.open();
+    sector_record record;
+    file.read_record(1, record);
+    EXPECT_EQ(record.bytes[0], expected_marker);
+    file.close();
+
+    // The name found is kept: a later open is one call.
+    plan.reset();
+    file.open();
+    ASSERT_EQ(plan.calls.size(), 1u);
+    EXPECT_EQ(plan.calls[0].path, expected);
+    file.close();
+  }
+}
+// A name of the data file that leads nowhere (a link into a volume that is
+// not mounted) is "Path not found", and nothing is created beside it; a link
+// to a file is followed.
+TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
+  struct row {
+    std::string link;
+    bool target_exists;
+  };
+  const row rows[] = {
+      {"twdata.dat", false}, {"TWDATA.DAT", false}, {"TwData.Dat", false},
+      {"twdata.dat", true},  {"TwData.Dat", true},
+  };
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  const sector_record written = record_of(patterned_bytes(126));
+  for (const auto& [link, target_exists] : rows) {
+    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing"));
+    test_support::scratch_directory inner;
+    if (target_exists) {
+      std::filesystem::create_directory("volume");
+      write_file("volume/twdata.dat", before);
+    }
+    std::filesystem::create_symlink("volume/twdata.dat", link);
+    const auto contents = test_support::directory_contents();
+    plan.reset();
+    sector_file file(test_support::failing_file_calls());
+    if (!target_exists) {
+      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
+      EXPECT_FALSE(file.is_open());
+      EXPECT_EQ(test_support::directory_contents(), contents);
+      EXPECT_TRUE(std::none_of(plan.calls.begin(), plan.calls.end(),
+                               [](const auto& call) { return (call.flags & O_CREAT) != 0; }));
+      continue;
+    }
+    file.open();
+    sector_record record;
+    file.read_record(4, record);
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+    file.write_record(4, written);
+    file.close();
+    bytes expected = before;
+    std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
+    EXPECT_EQ(read_file("volume/twdata.dat"), expected);
+    EXPECT_EQ(test_support::directory_contents().size(), contents.size());
+  }
+}
+// An entry that the first opens missed but that opens by the time the
+// directory is read (another run has just created it) is taken, not created
+// again nor taken for a link to nothing.
+TEST_F(PosixDataFile, AFileThatAppearsDuringTheLookupIsTaken) {
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  write_file("TWDATA.DAT", before);
+  plan.reset({{call_kind::open, 2, ENOENT}});
+  file_.open();
+  sector_record record;
+  file_.read_record(4, record);
+  EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+  EXPECT_EQ(plan.count(call_kind::opendir), 1u);
+  EXPECT_EQ(plan.count(call_kind::open), 3u) << "twdata.dat, TWDATA.DAT missed, TWDATA.DAT listed";
+  EXPECT_EQ(test_support::directory_contents().size(), 1u);
+}
+// One call of open, read, write, close failing with an errno: the error
+// number raised, at the location that the operation's caller passed.
+TEST_F(PosixDataFile, SortsSystemErrorsIntoErrorNumbers) {
+  enum step { opening, reading, writing, closing };
+  struct row {
+    bool file_exists;
+    injected_failure failure;
+    step failing_step;
+    int expected;
+  };
+  namespace n = error_number;
+  using enum call_kind;
+  // In an empty directory the calls are: open twdata.dat and TWDATA.DAT
+  // (both missing), the listing (opendir, readdir ".", "..", end,
+  // closedir), open to create, close, open again, read, length, write, close.
+  const row rows[] = {
+      {true, {open, 1, EIO}, opening, n::device_io_error},
+      {true, {open, 1, EROFS}, opening, n::permission_denied},
+      {true, {open, 1, EAGAIN}, opening, n::permission_denied},
+      {true, {open, 1, ETXTBSY}, opening, n::permission_denied},
+      {true, {open, 1, ENXIO}, opening, n::device_unavailable},
+      {true, {open, 1, ENODEV}, opening, n::device_unavailable},
+      {true, {open, 1, ENOMEM}, opening, n::out_of_memory},
+      {true, {open, 1, ENOTDIR}, opening, n::path_not_found},
+      {true, {open, 1, EMFILE}, opening, n::path_file_access_error},
+      {true, {open, 1, ENFILE}, opening, n::path_file_access_error},
+      {true, {open, 1, EISDIR}, opening, n::path_file_access_error},
+      {true, {open, 1, ELOOP}, opening, n::path_file_access_error},
+      {true, {open, 1, ENOSPC}, opening, n::disk_full},
+      {false, {opendir, 1, EACCES}, opening, n::path_file_access_error},
+      {false, {opendir, 1, ENOENT}, opening, n::path_not_found},
+      {false, {opendir, 1, ENOMEM}, opening, n::out_of_memory},
+      {false, {readdir, 2, EIO}, opening, n::device_io_error},
+      {false, {open, 3, ENOSPC}, opening, n::too_many_files},
+      {false, {open, 3, EDQUOT}, opening, n::disk_full},
+      {false, {open, 3, EMLINK}, opening, n::too_many_files},
+      {false, {open, 3, EACCES}, opening, n::path_file_access_error},
+      {false, {open, 3, EPERM}, opening, n::path_file_access_error},
+      {false, {open, 3, EROFS}, opening, n::permission_denied},
+      {false, {open, 3, ENOENT}, opening, n::path_not_found},
+      {false, {open, 3, EIO}, opening, n::device_io_error},
+      {false, {close, 1, EIO}, opening, n::device_io_error},
+      {false, {open, 4, ENOENT}, opening, n::file_not_found},
+      {false, {open, 4, EMFILE}, opening, n::path_file_access_error},
+      {false, {open, 4, EDQUOT}, opening, n::disk_full},
+      {true, {read, 1, EIO}, reading, n::device_io_error},
+      {true, {read, 1, EINVAL}, reading, n::bad_record_number},
+      {true, {read, 1, EOVERFLOW}, reading, n::bad_record_number},
+      {true, {read, 1, ESPIPE}, reading, n::bad_record_number},
+      {true, {read, 1, EAGAIN}, reading, n::permission_denied},
+      {true, {read, 1, EBADF}, reading, n::path_file_access_error},
+      {true, {read, 1, EISDIR}, reading, n::path_file_access_error},
+      {true, {read, 1, ENXIO}, reading, n::device_unavailable},
+      {true, {read, 1, ENOMEM}, reading, n::out_of_memory},
+      {false, {length, 1, EIO}, writing, n::device_io_error},
+      {false, {length, 1, ENOMEM}, writing, n::out_of_memory},
+      {true, {write, 1, ENOSPC}, writing, n::disk_full},
+      {true, {write, 1, EDQUOT}, writing, n::disk_full},
+      {true, {write, 1, EFBIG}, writing, n::disk_full},
+      {true, {write, 1, EIO}, writing, n::device_io_error},
+      {true, {write, 1, EROFS}, writing, n::permission_denied},
+      {true, {write, 1, EAGAIN}, writing, n::permission_denied},
+      {true, {write, 1, EINVAL}, writing, n::bad_record_number},
+      {true, {write, 1, EBADF}, writing, n::path_file_access_error},
+      {true, {write, 1, ENXIO}, writing, n::device_unavailable},
+      {true, {close, 1, EIO}, closing, n::device_io_error},
+      {true, {close, 1, ENOSPC}, closing, n::disk_full},
+      {true, {close, 1, EDQUOT}, closing, n::disk_full},
+      {true, {close, 1, EFBIG}, closing, n::disk_full},
+      {true, {close, 1, EINTR}, closing, n::path_file_access_error},
+  };
+  const bytes before = patterned_bytes(offset_of(3) + 126 + 10);
+  const sector_record written = record_of(patterned_bytes(126));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+
+  for (const auto& [file_exists, failure, failing_step, expected] : rows) {
+    SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(failure.kind) << " #" << failure.nth
+                                    << " errno " << std::strerror(failure.error));
+    test_support::scratch_directory inner;
+    if (file_exists) write_file("twdata.dat", before);
+    plan.reset({failure});
+    sector_file file(test_support::failing_file_calls());
+    const std::array<std::source_location, 4> sites = {
+        std::source_location::current(),
+        std::source_location::current(),
+        std::source_location::current(),
+        std::source_location::current(),
+    };
+    sector_record record;
+    try {
+      file.open(sites[opening]);
+      file.read_record(3, record, sites[reading]);
+      file.write_record(3, written, sites[writing]);
+      file.close(sites[closing]);
+      ADD_FAILURE() << "no failure";
+    } catch (const fatal_error& raised) {
+      EXPECT_EQ(raised.error_number(), expected);
+      EXPECT_EQ(raised.location(), location_of(sites[failing_step]));
+    }
+    if (failure.kind == write || failing_step == closing) {
+      EXPECT_FALSE(file.is_open()) << "a failed write or close must release the file";
+    }
+    const auto contents = test_support::directory_contents();
+    if (file_exists) {
+      EXPECT_EQ(read_file("twdata.dat"), failing_step == closing ? after : before);
+    } else {
+      const decltype(contents) created_empty{{"TWDATA.DAT", {}}};
+      EXPECT_TRUE(contents.empty() || contents == created_empty);
+    }
+  }
+}
+// The lock that conflicts with a write lock on the whole data file, as
+// another process sees it (closing a descriptor of the file in this one
+// would release this process's locks).
+struct flock lock_seen_from_outside() {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    const int fd = ::open("twdata.dat", O_RDWR);
+    const bool asked = fd >= 0 && fcntl(fd, F_GETLK, &query) == 0;
+    if (!asked) query.l_type = -1;
+    _exit(write(ends[1], &query, sizeof query) == sizeof query ? 0 : 1);
+  }
+  ::close(ends[1]);
+  struct flock seen {};
+  EXPECT_EQ(read(ends[0], &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+  ::close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return seen;
+}
+
+// lock_and_read_record reads the record again under a write lock on one byte
+// that no record reaches, and the lock lasts until the close.
+TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  write_file("twdata.dat", before);
+  file_.open();
+  sector_record record;
+  file_.read_record(3, record);
+  EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
+
+  write_file("twdata.dat", patterned_bytes(offset_of(3) + 200));  // another run's write
+  file_.lock_and_read_record(3, record);
+  EXPECT_EQ(bytes_of(record), slice(patterned_bytes(offset_of(3) + 200), offset_of(3), 126));
+  const struct flock held = lock_seen_from_outside();
+  EXPECT_EQ(held.l_type, F_WRLCK);
+  EXPECT_EQ(held.l_pid, getpid());
+  EXPECT_GT(held.l_start, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";
+  EXPECT_EQ(held.l_len, 1);
+
+  file_.write_record(3, record_of(patterned_bytes(126)));
+  EXPECT_EQ(lock_seen_from_outside().l_type, F_WRLCK) << "released before the close";
+  file_.close();
+  EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
+}
+// The lock call failing. A file system that keeps no locks (ENOLCK,
+// EOPNOTSUPP, EINVAL) leaves the file to be read and written without one; a
+// signal whose handler returned interrupts the wait, which goes on; anything
+// else is an error before the second read.
+TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
+  struct row {
+    std::vector<int> lock_errnos;  // of the first lock calls
+    std::size_t lock_calls;
+    std::optional<int> expected;
+  };
+  namespace n = error_number;
+  const row rows[] = {
+      {{}, 1, {}},
+      {{EINTR}, 2, {}},
+      {{EINTR, EINTR, ENOLCK}, 3, {}},
+      {{ENOLCK}, 1, {}},
+      {{EOPNOTSUPP}, 1, {}},
+      {{EINVAL}, 1, {}},
+      {{EDEADLK}, 1, n::permission_denied},
+      {{EACCES}, 1, n::permission_denied},
+      {{EAGAIN}, 1, n::permission_denied},
+      {{EINTR, EIO}, 2, n::device_io_error},
+      {{ENOMEM}, 1, n::out_of_memory},
+      {{EBADF}, 1, n::path_file_access_error},
+  };
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  const sector_record written = record_of(patterned_bytes(300));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+  for (const auto& [lock_errnos, lock_calls, expected] : rows) {
+    SCOPED_TRACE(testing::Message() << lock_errnos.size() << " failing, the last "
+                                    << std::strerror(lock_errnos.empty() ? 0 : lock_errnos.back()));
+    write_file("twdata.dat", before);
+    plan.reset(first_calls_failing(call_kind::lock, lock_errnos));
+    sector_file file(test_support::failing_file_calls());
+    file.open();
+    sector_record record;
+    EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), expected);
+    EXPECT_EQ(plan.count(call_kind::lock), lock_calls);
+    if (expected) {
+      EXPECT_EQ(plan.count(call_kind::read), 0u);
+      file.close();
+      EXPECT_EQ(read_file("twdata.dat"), before);
+      continue;
+    }
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    file.write_record(3, written);
+    file.close();
+    EXPECT_EQ(read_file("twdata.dat"), after);
+  }
+
+}
+}  // namespace
+}  // namespace kestrovan
