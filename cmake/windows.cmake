@@ -1,13 +1,36 @@
-# The Windows build (cmake/mingw-w64-x86_64.cmake): kestrovan.exe, its tests
-# under Wine and a ZIP of the program with its README and manual.
+# The Windows build (cmake/mingw-w64-x86_64.cmake): kestrovan.exe, a ZIP of
+# it with its README and manual, and its tests under Wine.
 
-# Its tests run under Wine, in a prefix of the build's own that is made on
-# first use.
-find_program(KESTROVAN_WINE wine)
-if(KESTROVAN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine_run.sh ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
+# Everything is linked in, the threads library of the C++ runtime too: with
+# only -static-libstdc++ -static-libgcc the program needs libwinpthread-1.dll,
+# which Windows does not ship, and does not start. It imports only the DLLs
+# of Windows itself (KERNEL32, msvcrt).
+target_link_options(kestrovan PRIVATE -static -Wl,--gc-sections)
+
+# The ZIP (`cpack` in the build directory): the program, the README and the
+# manual page as plain text with CR LF line ends, rendered here by groff.
+install(TARGETS kestrovan RUNTIME DESTINATION . COMPONENT program)
+install(FILES README.md LICENSE DESTINATION . COMPONENT program)
+find_program(KESTROVAN_GROFF groff)
+set(manual_text ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.txt)
+if(KESTROVAN_GROFF)
+  add_custom_command(OUTPUT ${manual_text}
+    COMMAND sh -c "'${KESTROVAN_GROFF}' -man -Tascii -P-cbou '${CMAKE_CURRENT_SOURCE_DIR}/man/kestrovan.1' | sed 's/$/\\r/' > '${manual_text}'"
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/kestrovan.1
+    VERBATIM)
+  add_custom_target(kestrovan_manual_text ALL DEPENDS ${manual_text})
+  install(FILES ${manual_text} DESTINATION . COMPONENT program)
+else()
+  install(CODE "message(FATAL_ERROR \"The manual in the ZIP is rendered by groff: install the Debian package groff-base\")"
+          COMPONENT program)
 endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kestrovan)
+set(CPACK_PACKAGE_VENDOR "Kestrovan developers")
+set(CPACK_PACKAGE_FILE_NAME kestrovan-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
 
 include(CTest)
 if(BUILD_TESTING)

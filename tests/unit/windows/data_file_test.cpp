@@ -1,0 +1,328 @@
+// The Windows side of the sector file: GetLastError's codes sorted into error
+// numbers, the access steps as CreateFileW's rights, names that the open
+// finds in any spelling, and the run lock as other handles see it.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/fatal_error.hpp"
+#include "failing_file_calls.hpp"
+#include "gamedata/sector_file.hpp"
+#include "scratch_directory.hpp"
+#include "sector_file_checks.hpp"
+
+namespace kestrovan {
+namespace {
+
+using test_support::bytes;
+using test_support::bytes_of;
+using test_support::call_kind;
+using test_support::error_of;
+using test_support::first_calls_failing;
+using test_support::injected_failure;
+using test_support::offset_of;
+using test_support::patterned_bytes;
+using test_support::plan;
+using test_support::read_file;
+using test_support::record_of;
+using test_support::slice;
+using test_support::write_file;
+
+class WindowsDataFile : public ::testing::Test {
+ protected:
+  void SetUp() override { plan.reset(); }
+
+  test_support::scratch_directory directory_;
+  sector_file file_{test_support::failing_file_calls()};
+};
+
+// The steps ask for reading and writing, writing, reading; every open lets
+// others read and write the file meanwhile; the file is created as
+// TWDATA.DAT, only where none is.
+TEST_F(WindowsDataFile, OpensWithTheAccessStepsAndNoShareRestriction) {
+  plan.reset({{call_kind::open, 3, ERROR_ACCESS_DENIED}, {call_kind::open, 4, ERROR_ACCESS_DENIED}});
+  file_.open();
+  struct expected_open {
+    std::string path;
+    DWORD rights;
+    DWORD disposition;
+  };
+  const expected_open expected[] = {
+      {"twdata.dat", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+      {"TWDATA.DAT", GENERIC_WRITE, CREATE_NEW},
+      {"TWDATA.DAT", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+      {"TWDATA.DAT", GENERIC_WRITE, OPEN_EXISTING},
+      {"TWDATA.DAT", GENERIC_READ, OPEN_EXISTING},
+  };
+  std::vector<const test_support::recorded_call*> opens;
+  for (const auto& call : plan.calls) {
+    if (call.kind == call_kind::open) opens.push_back(&call);
+  }
+  ASSERT_EQ(opens.size(), std::size(expected));
+  for (std::size_t i = 0; i < opens.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(opens[i]->path, expected[i].path);
+    EXPECT_EQ(opens[i]->rights, expected[i].rights);
+    EXPECT_EQ(opens[i]->disposition, expected[i].disposition);
+    EXPECT_EQ(opens[i]->share, static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE));
+  }
+}
+
+// The system matches names without regard to case: one open finds the file
+// in any spelling, and nothing else is asked.
+TEST_F(WindowsDataFile, FindsAnySpellingWithOneOpen) {
+  const bytes before = patterned_bytes(offset_of(4) + 126);
+  write_file("TwData.Dat", before);
+  file_.open();
+  ASSERT_EQ(plan.calls.size(), 1u);
+  EXPECT_EQ(plan.calls[0].path, "twdata.dat");
+  sector_record record;
+  file_.read_record(4, record);
+  EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
+}
+
+// The name's entry is there, yet the open does not find the file: a link to
+// nothing, "Path not found", and nothing is created. An entry that opens by
+// the time it is asked for (another run has just created it) is taken.
+TEST_F(WindowsDataFile, AnEntryThatDoesNotOpenIsPathNotFound) {
+  write_file("twdata.dat", patterned_bytes(offset_of(4) + 126));
+  const auto contents = test_support::directory_contents();
+  plan.reset(first_calls_failing(call_kind::open, {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}));
+  EXPECT_EQ(error_of([&] { file_.open(); }), error_number::path_not_found);
+  EXPECT_EQ(plan.count(call_kind::attributes), 1u);
+  EXPECT_EQ(test_support::directory_contents(), contents);
+
+  plan.reset({{call_kind::open, 1, ERROR_FILE_NOT_FOUND}});
+  file_.open();
+  EXPECT_EQ(plan.count(call_kind::open), 2u);
+  EXPECT_EQ(test_support::directory_contents(), contents);
+}
+
+// One call of open, read, write, close failing with a code of GetLastError:
+// the error number raised, at the location that the operation's caller
+// passed.
+TEST_F(WindowsDataFile, SortsSystemErrorsIntoErrorNumbers) {
+  enum step { opening, reading, writing, closing };
+  struct row {
+    bool file_exists;
+    injected_failure failure;
+    step failing_step;
+    int expected;
+  };
+  namespace n = error_number;
+  using enum call_kind;
+  constexpr int quota_exceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+  // In an empty directory the calls are: open twdata.dat (missing), its
+  // attributes (none), open to create, close, open again, read, length,
+  // write, close.
+  const row rows[] = {
+      {true, {open, 1, ERROR_IO_DEVICE}, opening, n::device_io_error},
+      {true, {open, 1, ERROR_WRITE_PROTECT}, opening, n::permission_denied},
+      {true, {open, 1, ERROR_SHARING_VIOLATION}, opening, n::permission_denied},
+      {true, {open, 1, ERROR_LOCK_VIOLATION}, opening, n::permission_denied},
+      {true, {open, 1, ERROR_INVALID_DRIVE}, opening, n::device_unavailable},
+      {true, {open, 1, ERROR_BAD_UNIT}, opening, n::device_unavailable},
+      {true, {open, 1, ERROR_NOT_READY}, opening, n::disk_not_ready},
+      {true, {open, 1, ERROR_NOT_DOS_DISK}, opening, n::disk_media_error},
+      {true, {open, 1, ERROR_WRITE_FAULT}, opening, n::device_fault},
+      {true, {open, 1, ERROR_CRC}, opening, n::device_io_error},
+      {true, {open, 1, ERROR_SEEK}, opening, n::device_io_error},
+      {true, {open, 1, ERROR_SECTOR_NOT_FOUND}, opening, n::device_io_error},
+      {true, {open, 1, ERROR_READ_FAULT}, opening, n::device_io_error},
+      {true, {open, 1, ERROR_GEN_FAILURE}, opening, n::device_io_error},
+      {true, {open, 1, ERROR_NOT_ENOUGH_MEMORY}, opening, n::out_of_memory},
+      {true, {open, 1, ERROR_OUTOFMEMORY}, opening, n::out_of_memory},
+      {true, {open, 1, ERROR_PATH_NOT_FOUND}, opening, n::path_not_found},
+      {true, {open, 1, ERROR_TOO_MANY_OPEN_FILES}, opening, n::path_file_access_error},
+      {true, {open, 1, ERROR_INVALID_NAME}, opening, n::path_file_access_error},
+      {false, {attributes, 1, ERROR_PATH_NOT_FOUND}, opening, n::path_not_found},
+      {false, {attributes, 1, ERROR_ACCESS_DENIED}, opening, n::path_file_access_error},
+      {false, {attributes, 1, ERROR_NOT_READY}, opening, n::disk_not_ready},
+      {false, {open, 2, ERROR_FILE_NOT_FOUND}, opening, n::file_not_found},
+      {false, {open, 2, ERROR_PATH_NOT_FOUND}, opening, n::path_not_found},
+      {false, {open, 2, ERROR_CANNOT_MAKE}, opening, n::too_many_files},
+      {false, {open, 2, ERROR_DISK_FULL}, opening, n::too_many_files},
+      {false, {open, 2, quota_exceeded}, opening, n::disk_full},
+      {false, {open, 2, ERROR_ACCESS_DENIED}, opening, n::path_file_access_error},
+      {false, {open, 2, ERROR_WRITE_PROTECT}, opening, n::permission_denied},
+      {false, {open, 2, ERROR_IO_DEVICE}, opening, n::device_io_error},
+      {false, {close, 1, ERROR_IO_DEVICE}, opening, n::device_io_error},
+      {false, {open, 3, ERROR_FILE_NOT_FOUND}, opening, n::file_not_found},
+      {false, {open, 3, ERROR_TOO_MANY_OPEN_FILES}, opening, n::path_file_access_error},
+      {false, {open, 3, quota_exceeded}, opening, n::disk_full},
+      {true, {read, 1, ERROR_IO_DEVICE}, reading, n::device_io_error},
+      {true, {read, 1, ERROR_NEGATIVE_SEEK}, reading, n::bad_record_number},
+      {true, {read, 1, ERROR_SEEK_ON_DEVICE}, reading, n::bad_record_number},
+      {true, {read, 1, ERROR_INVALID_PARAMETER}, reading, n::bad_record_number},
+      {true, {read, 1, ERROR_LOCK_VIOLATION}, reading, n::permission_denied},
+      {true, {read, 1, ERROR_ACCESS_DENIED}, reading, n::path_file_access_error},
+      {true, {read, 1, ERROR_INVALID_HANDLE}, reading, n::path_file_access_error},
+      {true, {read, 1, ERROR_DEV_NOT_EXIST}, reading, n::device_unavailable},
+      {true, {read, 1, ERROR_NOT_ENOUGH_MEMORY}, reading, n::out_of_memory},
+      {false, {length, 1, ERROR_IO_DEVICE}, writing, n::device_io_error},
+      {false, {length, 1, ERROR_NOT_ENOUGH_MEMORY}, writing, n::out_of_memory},
+      {true, {write, 1, ERROR_DISK_FULL}, writing, n::disk_full},
+      {true, {write, 1, ERROR_HANDLE_DISK_FULL}, writing, n::disk_full},
+      {true, {write, 1, quota_exceeded}, writing, n::disk_full},
+      {true, {write, 1, ERROR_IO_DEVICE}, writing, n::device_io_error},
+      {true, {write, 1, ERROR_WRITE_FAULT}, writing, n::device_fault},
+      {true, {write, 1, ERROR_WRITE_PROTECT}, writing, n::permission_denied},
+      {true, {write, 1, ERROR_LOCK_VIOLATION}, writing, n::permission_denied},
+      {true, {write, 1, ERROR_INVALID_PARAMETER}, writing, n::bad_record_number},
+      {true, {write, 1, ERROR_ACCESS_DENIED}, writing, n::path_file_access_error},
+      {true, {write, 1, ERROR_DEVICE_NOT_CONNECTED}, writing, n::device_unavailable},
+      {true, {close, 1, ERROR_IO_DEVICE}, closing, n::device_io_error},
+      {true, {close, 1, ERROR_DISK_FULL}, closing, n::disk_full},
+      {true, {close, 1, ERROR_INVALID_HANDLE}, closing, n::path_file_access_error},
+  };
+  const bytes before = patterned_bytes(offset_of(3) + 126 + 10);
+  const sector_record written = record_of(patterned_bytes(126));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+
+  for (const auto& [file_exists, failure, failing_step, expected] : rows) {
+    SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(failure.kind) << " #" << failure.nth << " code "
+                                    << failure.error);
+    test_support::scratch_directory inner;
+    if (file_exists) write_file("twdata.dat", before);
+    plan.reset({failure});
+    sector_file file(test_support::failing_file_calls());
+    const std::array<std::source_location, 4> sites = {
+        std::source_location::current(),
+        std::source_location::current(),
+        std::source_location::current(),
+        std::source_location::current(),
+    };
+    sector_record record;
+    try {
+      file.open(sites[opening]);
+      file.read_record(3, record, sites[reading]);
+      file.write_record(3, written, sites[writing]);
+      file.close(sites[closing]);
+      ADD_FAILURE() << "no failure";
+    } catch (const fatal_error& raised) {
+      EXPECT_EQ(raised.error_number(), expected);
+      EXPECT_EQ(raised.location(), location_of(sites[failing_step]));
+    }
+    if (failure.kind == write || failing_step == closing) {
+      EXPECT_FALSE(file.is_open()) << "a failed write or close must release the file";
+    }
+    file.release();
+    const auto contents = test_support::directory_contents();
+    if (file_exists) {
+      EXPECT_EQ(read_file("twdata.dat"), failing_step == closing ? after : before);
+    } else {
+      const decltype(contents) created_empty{{"TWDATA.DAT", {}}};
+      EXPECT_TRUE(contents.empty() || contents == created_empty);
+    }
+  }
+}
+
+// ReadFile answers a read at or past the end of the file with
+// ERROR_HANDLE_EOF: that is no failure, and no byte was read.
+TEST_F(WindowsDataFile, EndOfFileOnAReadIsNoBytes) {
+  write_file("twdata.dat", patterned_bytes(offset_of(3) + 126));
+  plan.reset({{call_kind::read, 1, ERROR_HANDLE_EOF}});
+  file_.open();
+  sector_record record;
+  record.bytes.fill(0xAA);
+  file_.read_record(3, record);
+  EXPECT_EQ(bytes_of(record), bytes(126, 0));
+}
+
+// A handle of the file's own cannot take the run's byte while the run holds
+// it, and can once the run has closed the file. The unlock comes first, for
+// the byte that was locked.
+TEST_F(WindowsDataFile, TheRunLockKeepsOtherHandlesOutUntilTheClose) {
+  write_file("twdata.dat", patterned_bytes(offset_of(3) + 126));
+  const HANDLE other = CreateFileW(L"twdata.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  file_.open();
+  sector_record record;
+  file_.lock_and_read_record(3, record);
+  const auto& lock = plan.calls.back().kind == call_kind::read ? plan.calls[plan.calls.size() - 2] : plan.calls.back();
+  ASSERT_EQ(lock.kind, call_kind::lock);
+  const std::int64_t byte = lock.offset;
+  const auto try_lock = [&] {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(byte & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(byte >> 32);
+    if (!LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return GetLastError();
+    UnlockFileEx(other, 0, 1, 0, &at);
+    return static_cast<DWORD>(ERROR_SUCCESS);
+  };
+  EXPECT_EQ(try_lock(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  file_.close();
+  EXPECT_EQ(try_lock(), static_cast<DWORD>(ERROR_SUCCESS));
+  CloseHandle(other);
+  ASSERT_EQ(plan.count(call_kind::unlock), 1u);
+  EXPECT_EQ(plan.calls[plan.calls.size() - 2].kind, call_kind::unlock);
+  EXPECT_EQ(plan.calls[plan.calls.size() - 2].offset, byte);
+}
+
+TEST_F(WindowsDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
+  struct row {
+    int lock_error;
+    std::optional<int> expected;
+  };
+  namespace n = error_number;
+  const row rows[] = {
+      {ERROR_NOT_SUPPORTED, {}},
+      {ERROR_INVALID_FUNCTION, {}},
+      {ERROR_LOCK_VIOLATION, n::permission_denied},
+      {ERROR_IO_DEVICE, n::device_io_error},
+      {ERROR_NOT_ENOUGH_MEMORY, n::out_of_memory},
+      {ERROR_INVALID_HANDLE, n::path_file_access_error},
+  };
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  const sector_record written = record_of(patterned_bytes(300));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+  for (const auto& [lock_error, expected] : rows) {
+    SCOPED_TRACE(lock_error);
+    write_file("twdata.dat", before);
+    plan.reset({{call_kind::lock, 1, lock_error}});
+    sector_file file(test_support::failing_file_calls());
+    file.open();
+    sector_record record;
+    EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), expected);
+    if (expected) {
+      EXPECT_EQ(plan.count(call_kind::read), 0u);
+      file.close();
+      EXPECT_EQ(read_file("twdata.dat"), before);
+      continue;
+    }
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    file.write_record(3, written);
+    file.close();
+    EXPECT_EQ(plan.count(call_kind::unlock), 0u) << "no lock, no unlock";
+    EXPECT_EQ(read_file("twdata.dat"), after);
+  }
+}
+
+// The rollback of a write that made the file grow: the old length back
+// through the file pointer and the end of file.
+TEST_F(WindowsDataFile, PutsTheOldLengthBackWithTheFilePointer) {
+  const bytes before = patterned_bytes(offset_of(9) + 50);
+  write_file("twdata.dat", before);
+  plan.reset({{call_kind::write, 1, 0, 100}});
+  file_.open();
+  sector_record record;
+  file_.read_record(9, record);
+  EXPECT_EQ(error_of([&] { file_.write_record(9, record_of(patterned_bytes(126))); }), error_number::disk_full);
+  EXPECT_EQ(read_file("twdata.dat"), before);
+  const auto seek = std::find_if(plan.calls.begin(), plan.calls.end(), [](const auto& c) { return c.kind == call_kind::seek; });
+  ASSERT_NE(seek, plan.calls.end());
+  EXPECT_EQ(seek->offset, static_cast<std::int64_t>(before.size()));
+  ASSERT_NE(seek + 1, plan.calls.end());
+  EXPECT_EQ((seek + 1)->kind, call_kind::truncate);
+}
+
+}  // namespace
+}  // namespace kestrovan
