@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include "console/screen.hpp"
+#include "console/stream_lines.hpp"
 #include "console/text_console.hpp"
 #include "platform/posix/terminal.hpp"
 #include "platform/posix/terminal_control.hpp"
@@ -17,7 +16,7 @@ class stream_console : public text_console {
  public:
   explicit stream_console(int fd, int width = 80, int screen_fd = -1,
                           colour_depth depth = colour_depth::ansi) noexcept
-      : fd_(fd), width_(width), screen_fd_(screen_fd), depth_(depth) {}
+      : fd_(fd), lines_(width), screen_fd_(screen_fd), depth_(depth) {}
   ~stream_console() override;
 
   void clear_screen() override;
@@ -28,15 +27,11 @@ class stream_console : public text_console {
   void hand_back() override { control_.release(); }
 
  private:
-  void put_text(std::string_view text, bool line_end);
-
   int fd_;
-  int width_;
+  stream_lines lines_;
   int screen_fd_;
   colour_depth depth_;
-  int column_ = 1;
   attribute attribute_ = light_grey_on_black;
-  std::string pending_;
   terminal_control control_;
 };
 

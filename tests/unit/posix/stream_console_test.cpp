@@ -10,19 +10,6 @@
 namespace kestrovan {
 namespace {
 
-TEST(StreamConsole, PlainTextWithTheFitTestAndNoDeferredWrap) {
-  written_bytes out;
-  stream_console console(out.fd(), 10);
-  console.set_colour(12);
-  console.show_text("abcdefgh");
-  console.show_text("ijk");              // room 2: a new line first
-  console.show_text("lmnopqr");          // room 7: fills the line, on the same line
-  console.show_line("");                 // column 11: only the line end
-  console.show_text("0123456789abcdef");  // longer than W at column 1: one run
-  console.show_line("x");
-  EXPECT_EQ(out.taken(), "abcdefgh\r\nijklmnopqr\r\n0123456789abcdef\r\nx\r\n");
-}
-
 TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   written_bytes out, screen;
   stream_console console(out.fd(), 80, dup(screen.fd()));  // the console owns the screen descriptor
