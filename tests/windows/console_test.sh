@@ -65,7 +65,9 @@ start() {
   # still going away fails.
   [ -z "$socket" ] || pane kill-server 2> /dev/null || true
   socket=$run.tmux
-  pane new-session -d -x "$width" -y "$height" -c "$run" "$* 2> wine.log; echo \$? > status; exec sleep 600"
+  # Standard error stays on the terminal too: with both output streams
+  # redirected, Wine does not draw its console on the terminal at all.
+  pane new-session -d -x "$width" -y "$height" -c "$run" "$*; echo \$? > status; exec sleep 600"
 }
 
 # The program of the test with the arguments of a scenario: the driver's
@@ -321,7 +323,17 @@ expect_status 0 "run, output redirected"
 cmp -s "$run/out" <(run_lines) || { fail "run, output redirected: the bytes differ"; od -c "$run/out" | head -20; }
 expect_picture "run, output redirected" < <(blank_rows 80 1 25)
 
-# No console at all (no terminal): the same bytes.
+# The fit test takes the width of the console: 30 columns.
+start 30 8 "$(program run X:1 M:500) > out"
+await_end "the run with output redirected at 30 columns"
+cmp -s "$run/out" <(printf '%s\r\n' "Kestrovan v1.00 - A TW2002 Kestrovan Generator." "Tarnwick Support BBS: 555-0142 " \
+                      "|" " (c) 2026 the Kestrovan developers" \
+                      "If you find this program useful, please make a donation to the author." "" \
+                      "Opening Twdata.Dat for input/output..." "Sector  551 Targetted for Fighter Toss" " 233 " \
+                      " Fighters invading sector " " 551 " "Kestrovans engaging Toll Formation." "" "Done! ") ||
+  { fail "run, output redirected at 30 columns: the bytes differ"; od -c "$run/out" | head -20; }
+
+# No console at all (no terminal): the same bytes as at 80 columns.
 run=$(mktemp -d "$scratch/run.XXXXXX")
 (cd "$run" && eval "$(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
 cmp -s "$run/out" <(run_lines) || { fail "run without a console: the bytes differ"; od -c "$run/out" | head -20; }
