@@ -36,7 +36,6 @@ cleanup() {
 trap cleanup EXIT
 # Made before the first pane: its messages would land on the screen.
 wineboot --init > /dev/null 2>&1 || true
-wineserver -w 2> /dev/null || true
 
 fail() {
   echo "FAIL: $*"
@@ -73,6 +72,9 @@ start() {
 # The program of the test with the arguments of a scenario: the driver's
 # scenario name, or kestrovan's command line with the clock frozen at
 # 2026-12-20 12:00:00.00 UTC (sector 551 and 233 fighters on a missing file).
+# Only the time of day stands still: with the monotonic clock frozen too, a
+# wait with a time-out (the end of the key wait) never ends under Wine, and
+# a wine server started with the clock frozen never ends its idle time.
 program() {
   local scenario=$1
   shift
@@ -80,6 +82,7 @@ program() {
     echo "wine $(printf %q "$exe") $scenario"
   else
     echo "env TZ=UTC NO_FAKE_STAT=1 LD_PRELOAD=$faketime_library FAKETIME='2026-12-20 12:00:00.005'" \
+         "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_SKIP_CMDS=wineserver,wineserver64" \
          "wine $(printf %q "$exe") $*"
   fi
 }

@@ -82,8 +82,8 @@ void console_display::show_cells(int row, int column, std::string_view text, att
   // Past the last column the console has moved its cursor to the next row
   // (or off the window): a report written there would start a row too low.
   if (column_ > width()) {
-    column_ = -1;
-    place_cursor(row, width());
+    column_ = width();
+    SetConsoleCursorPosition(buffer_, cell_of(row_, column_));
   }
 }
 
