@@ -6,17 +6,18 @@
 //                            on a missing file (sector 551, 233 fighters)
 //   console_driver refusal   the refusal of a command line without "M:"
 //   console_driver report    the run up to its sector line, then a fatal error
-//                            and its report, with the key wait at the console
+//                            (a colour out of range) and its report, with the
+//                            key wait at the console
 //   console_driver bottom    enough lines to scroll the text window, a full row,
 //                            a long text, and a full row at the end
-//
-// run and bottom first put a mark on the top and the bottom row of the
-// console. The exit statuses are the program's: 0, 2 for the refusal, 1
-// after the report.
 //   console_driver pause     a line, a Ctrl-Break to the console's programs,
 //                            three seconds for an interrupt key, a line
 //   console_driver keys      the key wait given keys through the console input
 //                            (Shift alone, then Ctrl-C), and what it left
+//
+// run and bottom first put a mark on the top and the bottom row of the
+// console. The exit statuses are the program's: 0, 2 for the refusal, 1
+// after the report.
 
 #include <windows.h>
 

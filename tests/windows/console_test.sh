@@ -264,6 +264,13 @@ expect_picture "run at 30x8" < <(
 )
 expect_cursor 7 1 1 "run at 30x8"
 
+# A text window of one row: each line end blanks it.
+start 40 2 "$(program run X:1 M:500)"
+await_end "the run at 40x2"
+expect_status 0 "run at 40x2"
+expect_picture "run at 40x2" < <(row 40 10; row 40 7)
+expect_cursor 1 1 1 "run at 40x2"
+
 # Blinking light red shows as steady light red: the console has no blink.
 start 80 25 "$(program refusal)"
 await_end "the refusal"
