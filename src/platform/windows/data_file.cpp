@@ -106,7 +106,7 @@ struct wide_name {
   wchar_t text[16];
 };
 
-HANDLE handle_of(data_file::handle file) noexcept { return reinterpret_cast<HANDLE>(file); }
+HANDLE native(data_file::handle file) noexcept { return reinterpret_cast<HANDLE>(file); }
 
 OVERLAPPED at_offset(std::int64_t offset) noexcept {
   OVERLAPPED at{};
@@ -175,7 +175,7 @@ moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, 
               std::int64_t offset) noexcept {
   OVERLAPPED at = at_offset(offset);
   DWORD got = 0;
-  if (calls.read_file(handle_of(file), bytes, static_cast<DWORD>(count), &got, &at)) return {got};
+  if (calls.read_file(native(file), bytes, static_cast<DWORD>(count), &got, &at)) return {got};
   const DWORD failure = GetLastError();
   if (failure == ERROR_HANDLE_EOF) return {0};  // at or past the end
   return failed(positioning_rows, failure);
@@ -185,27 +185,27 @@ moved write_at(const file_system_calls& calls, handle file, const std::uint8_t* 
                std::int64_t offset) noexcept {
   OVERLAPPED at = at_offset(offset);
   DWORD put = 0;
-  if (calls.write_file(handle_of(file), bytes, static_cast<DWORD>(count), &put, &at)) return {put};
+  if (calls.write_file(native(file), bytes, static_cast<DWORD>(count), &put, &at)) return {put};
   return failed(positioning_rows, GetLastError());
 }
 
 moved file_length(const file_system_calls& calls, handle file) noexcept {
   LARGE_INTEGER size{};
-  if (calls.get_file_size(handle_of(file), &size)) return {size.QuadPart};
+  if (calls.get_file_size(native(file), &size)) return {size.QuadPart};
   return failed(positioning_rows, GetLastError());
 }
 
 void set_file_length(const file_system_calls& calls, handle file, std::int64_t length) noexcept {
   LARGE_INTEGER end{};
   end.QuadPart = length;
-  if (calls.set_file_pointer(handle_of(file), end, nullptr, FILE_BEGIN)) calls.set_end_of_file(handle_of(file));
+  if (calls.set_file_pointer(native(file), end, nullptr, FILE_BEGIN)) calls.set_end_of_file(native(file));
 }
 
 // On a handle opened for plain (not overlapped) use, the call waits until
 // the byte is granted.
 locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept {
   OVERLAPPED at = at_offset(offset);
-  if (calls.lock_file(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return {true};
+  if (calls.lock_file(native(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return {true};
   const DWORD failure = GetLastError();
   if (std::find(std::begin(lock_refusals), std::end(lock_refusals), failure) != std::end(lock_refusals)) return {};
   return {false, error_for({}, failure)};
@@ -216,9 +216,9 @@ locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offse
 error close_file(const file_system_calls& calls, handle file, std::int64_t locked_byte) noexcept {
   if (locked_byte >= 0) {
     OVERLAPPED at = at_offset(locked_byte);
-    calls.unlock_file(handle_of(file), 0, 1, 0, &at);
+    calls.unlock_file(native(file), 0, 1, 0, &at);
   }
-  if (!calls.close_handle(handle_of(file))) return failed({}, GetLastError()).failure;
+  if (!calls.close_handle(native(file))) return failed({}, GetLastError()).failure;
   return 0;
 }
 

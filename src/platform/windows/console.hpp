@@ -1,0 +1,69 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "console/screen.hpp"
+
+namespace kestrovan {
+
+// The console shows no blinking cells: bit 7 of its attribute makes the
+// background bright instead. A blinking colour is shown steady.
+constexpr WORD console_attribute(attribute colour) noexcept { return static_cast<WORD>(colour & 0x7F); }
+
+// Blanks every row of the visible window of the screen buffer in `blank` and
+// puts the cursor at its top left cell.
+void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept;
+
+// The cell screen realised on a Windows console screen buffer with the
+// console API: the visible window is the screen, its top left cell row 1,
+// column 1. The attribute byte of a cell is the console's own. Every change is
+// on the console when the call returns. The console's cursor follows the
+// screen's; it stands in column W while the screen's is at W + 1.
+class console_display final : public screen_display {
+ public:
+  // Hides the cursor; `found` is the buffer as the run found it.
+  console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& found) noexcept;
+  ~console_display() override { hand_back(); }
+  console_display(const console_display&) = delete;
+  console_display& operator=(const console_display&) = delete;
+
+  int width() const noexcept { return window_.Right - window_.Left + 1; }
+  int height() const noexcept { return window_.Bottom - window_.Top + 1; }
+  // The console's cursor within the window, clamped into it.
+  int start_row() const noexcept;
+  int start_column() const noexcept;
+
+  void show_cleared(attribute blank) override;
+  void show_cells(int row, int column, std::string_view text, attribute colour) override;
+  void show_line_end(bool scrolled, attribute blank) override;
+  void show_cursor_placed(int row, int column) override;
+
+  // The colours found at the start again, for plain text written straight to
+  // the console afterwards.
+  void abandon_output() noexcept;
+  // The colours and the cursor's shape as found, the cursor visible where
+  // the output ended. Once only; afterwards nothing more is shown.
+  void hand_back() noexcept;
+
+ private:
+  COORD cell_of(int row, int column) const noexcept {
+    return {static_cast<SHORT>(window_.Left + column - 1), static_cast<SHORT>(window_.Top + row - 1)};
+  }
+  void place_cursor(int row, int column) noexcept;
+  void use_attribute(attribute colour) noexcept;
+
+  HANDLE buffer_;
+  SMALL_RECT window_;
+  COORD found_cursor_;
+  WORD found_attribute_;
+  CONSOLE_CURSOR_INFO found_shape_{};
+  bool have_shape_ = false;
+  int row_;
+  int column_;
+  int attribute_ = -1;  // unknown until the first is set
+  bool handed_back_ = false;
+};
+
+}  // namespace kestrovan
