@@ -1,11 +1,16 @@
 #pragma once
 
 // What the tests of the sector file share: records as bytes, failures planned
-// for the first calls of a kind, and the error that an operation raises.
+// for the first calls of a kind, the error that an operation raises, a
+// fixture, and the check of one row of a platform's table of errors.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <vector>
 
 #include "errors/fatal_error.hpp"
@@ -46,6 +51,107 @@ std::optional<int> error_of(Operation&& operation) {
   } catch (const fatal_error& failure) {
     return failure.error_number();
   }
+}
+
+// A scratch directory and a sector file on the failing calls, with nothing
+// planned yet.
+class sector_file_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override { plan.reset(); }
+
+  scratch_directory directory_;
+  sector_file file_{failing_file_calls()};
+};
+
+enum class failing_step { opening, reading, writing, closing };
+
+struct error_row {
+  bool file_exists;  // a twdata.dat with sector 3's record; else an empty directory
+  injected_failure failure;
+  failing_step step;
+  int expected;  // the error number
+};
+
+// open, read_record and write_record of sector 3, and close, with the failure
+// of the row: the error number raised, at the location that the operation's
+// caller passed, and the file as it was (as written, when the close fails).
+inline void expect_error_number(const error_row& row) {
+  const bytes before = patterned_bytes(offset_of(3) + 126 + 10);
+  const sector_record written = record_of(patterned_bytes(126));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+
+  scratch_directory inner;
+  if (row.file_exists) write_file("twdata.dat", before);
+  plan.reset({row.failure});
+  sector_file file(failing_file_calls());
+  const std::array<std::source_location, 4> sites = {
+      std::source_location::current(),
+      std::source_location::current(),
+      std::source_location::current(),
+      std::source_location::current(),
+  };
+  const auto site = [&](failing_step step) { return sites[static_cast<std::size_t>(step)]; };
+  sector_record record;
+  try {
+    file.open(site(failing_step::opening));
+    file.read_record(3, record, site(failing_step::reading));
+    file.write_record(3, written, site(failing_step::writing));
+    file.close(site(failing_step::closing));
+    ADD_FAILURE() << "no failure";
+  } catch (const fatal_error& raised) {
+    EXPECT_EQ(raised.error_number(), row.expected);
+    EXPECT_EQ(raised.location(), location_of(site(row.step)));
+  }
+  if (row.failure.kind == call_kind::write || row.step == failing_step::closing) {
+    EXPECT_FALSE(file.is_open()) << "a failed write or close must release the file";
+  }
+  file.release();
+  const auto contents = directory_contents();
+  if (row.file_exists) {
+    EXPECT_EQ(read_file("twdata.dat"), row.step == failing_step::closing ? after : before);
+  } else {
+    const decltype(contents) created_empty{{"TWDATA.DAT", {}}};
+    EXPECT_TRUE(contents.empty() || contents == created_empty);
+  }
+}
+
+struct lock_row {
+  std::vector<int> lock_errors;  // of the first lock calls
+  std::size_t lock_calls;
+  std::optional<int> expected;  // the error number; nullopt: the run goes on
+};
+
+// lock_and_read_record of sector 3 with the row's lock calls failing: the
+// error number raised, or else the record read and written as without a
+// failure, with the lock held only when a lock call succeeded.
+inline void expect_lock_outcome(const lock_row& row) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  const sector_record written = record_of(patterned_bytes(300));
+  bytes after = before;
+  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
+  write_file("twdata.dat", before);
+  plan.reset(first_calls_failing(call_kind::lock, row.lock_errors));
+  sector_file file(failing_file_calls());
+  file.open();
+  sector_record record;
+  EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), row.expected);
+  EXPECT_EQ(plan.count(call_kind::lock), row.lock_calls);
+  if (row.expected) {
+    EXPECT_EQ(plan.count(call_kind::read), 0u);
+    file.close();
+    EXPECT_EQ(read_file("twdata.dat"), before);
+    return;
+  }
+  EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+  file.write_record(3, written);
+  const std::size_t before_close = plan.calls.size();
+  file.close();
+  std::vector<call_kind> closing;
+  for (std::size_t i = before_close; i < plan.calls.size(); ++i) closing.push_back(plan.calls[i].kind);
+  const bool held = row.lock_calls > row.lock_errors.size();
+  EXPECT_EQ(closing, held ? closing_locked_file : std::vector<call_kind>{call_kind::close});
+  EXPECT_EQ(read_file("twdata.dat"), after);
 }
 
 }  // namespace kestrovan::test_support

@@ -32,13 +32,7 @@ using test_support::slice;
 using test_support::write_file;
 namespace system_error = test_support::system_error;
 
-class SectorFile : public ::testing::Test {
- protected:
-  void SetUp() override { plan.reset(); }
-
-  test_support::scratch_directory directory_;
-  sector_file file_{test_support::failing_file_calls()};
-};
+class SectorFile : public test_support::sector_file_fixture {};
 
 TEST_F(SectorFile, RecordsLieBackToBackBehindTheFirst19152Bytes) {
   EXPECT_EQ(record_offset(1), 19152);

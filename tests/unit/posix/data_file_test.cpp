@@ -36,13 +36,7 @@ using test_support::record_of;
 using test_support::slice;
 using test_support::write_file;
 
-class PosixDataFile : public ::testing::Test {
- protected:
-  void SetUp() override { plan.reset(); }
-
-  test_support::scratch_directory directory_;
-  sector_file file_{test_support::failing_file_calls()};
-};
+class PosixDataFile : public test_support::sector_file_fixture {};
 
 TEST_F(PosixDataFile, CreatesTheFileWithTheOrdinaryMode) {
   const mode_t previous_mask = umask(022);
@@ -168,19 +162,13 @@ TEST_F(PosixDataFile, AFileThatAppearsDuringTheLookupIsTaken) {
 // One call of open, read, write, close failing with an errno: the error
 // number raised, at the location that the operation's caller passed.
 TEST_F(PosixDataFile, SortsSystemErrorsIntoErrorNumbers) {
-  enum step { opening, reading, writing, closing };
-  struct row {
-    bool file_exists;
-    injected_failure failure;
-    step failing_step;
-    int expected;
-  };
   namespace n = error_number;
   using enum call_kind;
+  using enum test_support::failing_step;
   // In an empty directory the calls are: open twdata.dat and TWDATA.DAT
   // (both missing), the listing (opendir, readdir ".", "..", end,
   // closedir), open to create, close, open again, read, length, write, close.
-  const row rows[] = {
+  const test_support::error_row rows[] = {
       {true, {open, 1, EIO}, opening, n::device_io_error},
       {true, {open, 1, EROFS}, opening, n::permission_denied},
       {true, {open, 1, EAGAIN}, opening, n::permission_denied},
@@ -236,45 +224,10 @@ TEST_F(PosixDataFile, SortsSystemErrorsIntoErrorNumbers) {
       {true, {close, 1, EFBIG}, closing, n::disk_full},
       {true, {close, 1, EINTR}, closing, n::path_file_access_error},
   };
-  const bytes before = patterned_bytes(offset_of(3) + 126 + 10);
-  const sector_record written = record_of(patterned_bytes(126));
-  bytes after = before;
-  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
-
-  for (const auto& [file_exists, failure, failing_step, expected] : rows) {
-    SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(failure.kind) << " #" << failure.nth
-                                    << " errno " << std::strerror(failure.error));
-    test_support::scratch_directory inner;
-    if (file_exists) write_file("twdata.dat", before);
-    plan.reset({failure});
-    sector_file file(test_support::failing_file_calls());
-    const std::array<std::source_location, 4> sites = {
-        std::source_location::current(),
-        std::source_location::current(),
-        std::source_location::current(),
-        std::source_location::current(),
-    };
-    sector_record record;
-    try {
-      file.open(sites[opening]);
-      file.read_record(3, record, sites[reading]);
-      file.write_record(3, written, sites[writing]);
-      file.close(sites[closing]);
-      ADD_FAILURE() << "no failure";
-    } catch (const fatal_error& raised) {
-      EXPECT_EQ(raised.error_number(), expected);
-      EXPECT_EQ(raised.location(), location_of(sites[failing_step]));
-    }
-    if (failure.kind == write || failing_step == closing) {
-      EXPECT_FALSE(file.is_open()) << "a failed write or close must release the file";
-    }
-    const auto contents = test_support::directory_contents();
-    if (file_exists) {
-      EXPECT_EQ(read_file("twdata.dat"), failing_step == closing ? after : before);
-    } else {
-      const decltype(contents) created_empty{{"TWDATA.DAT", {}}};
-      EXPECT_TRUE(contents.empty() || contents == created_empty);
-    }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(row.failure.kind) << " #" << row.failure.nth
+                                    << " errno " << std::strerror(row.failure.error));
+    test_support::expect_error_number(row);
   }
 }
 // The lock that conflicts with a write lock on the whole data file, as
@@ -331,13 +284,8 @@ TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
 // signal whose handler returned interrupts the wait, which goes on; anything
 // else is an error before the second read.
 TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
-  struct row {
-    std::vector<int> lock_errnos;  // of the first lock calls
-    std::size_t lock_calls;
-    std::optional<int> expected;
-  };
   namespace n = error_number;
-  const row rows[] = {
+  const test_support::lock_row rows[] = {
       {{}, 1, {}},
       {{EINTR}, 2, {}},
       {{EINTR, EINTR, ENOLCK}, 3, {}},
@@ -351,32 +299,11 @@ TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
       {{ENOMEM}, 1, n::out_of_memory},
       {{EBADF}, 1, n::path_file_access_error},
   };
-  const bytes before = patterned_bytes(offset_of(3) + 126);
-  const sector_record written = record_of(patterned_bytes(300));
-  bytes after = before;
-  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
-  for (const auto& [lock_errnos, lock_calls, expected] : rows) {
-    SCOPED_TRACE(testing::Message() << lock_errnos.size() << " failing, the last "
-                                    << std::strerror(lock_errnos.empty() ? 0 : lock_errnos.back()));
-    write_file("twdata.dat", before);
-    plan.reset(first_calls_failing(call_kind::lock, lock_errnos));
-    sector_file file(test_support::failing_file_calls());
-    file.open();
-    sector_record record;
-    EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), expected);
-    EXPECT_EQ(plan.count(call_kind::lock), lock_calls);
-    if (expected) {
-      EXPECT_EQ(plan.count(call_kind::read), 0u);
-      file.close();
-      EXPECT_EQ(read_file("twdata.dat"), before);
-      continue;
-    }
-    EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
-    file.write_record(3, written);
-    file.close();
-    EXPECT_EQ(read_file("twdata.dat"), after);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.lock_errors.size() << " failing, the last "
+                                    << std::strerror(row.lock_errors.empty() ? 0 : row.lock_errors.back()));
+    test_support::expect_lock_outcome(row);
   }
-
 }
 }  // namespace
 }  // namespace kestrovan

@@ -13,14 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fault_plan.hpp"
 #include "platform/posix/file_system_calls.hpp"
 
 namespace kestrovan::test_support {
@@ -65,41 +64,11 @@ inline const std::vector<call_kind> closing_locked_file{call_kind::close};
 // unaffected: the end of a directory listing that was read whole.
 inline bool failure_is_harmless(call_kind kind) { return kind == call_kind::closedir; }
 
-struct fault_plan {
-  std::vector<injected_failure> failures;
-  std::vector<recorded_call> calls;
-  // Runs before a lock call that does not fail, as another run would that
-  // holds the file until then.
-  std::function<void()> before_lock;
-
-  void reset(std::vector<injected_failure> planned = {}) {
-    failures = std::move(planned);
-    calls.clear();
-    before_lock = nullptr;
-  }
-  std::size_t count(call_kind kind) const {
-    return static_cast<std::size_t>(
-        std::count_if(calls.begin(), calls.end(), [kind](const recorded_call& c) { return c.kind == kind; }));
-  }
-};
-
-inline fault_plan plan;
+inline fault_plan<recorded_call, injected_failure> plan;
 
 namespace detail {
 
-// Records the call; returns the failure planned for it, or nullptr.
-inline const injected_failure* record(recorded_call call) {
-  const call_kind kind = call.kind;
-  plan.calls.push_back(std::move(call));
-  const auto of_kind = static_cast<int>(plan.count(kind));
-  const auto all = static_cast<int>(plan.calls.size());
-  for (const auto& failure : plan.failures) {
-    if (failure.kind == kind ? failure.nth == of_kind : failure.kind == call_kind::any && failure.nth == all) {
-      return &failure;
-    }
-  }
-  return nullptr;
-}
+inline const injected_failure* record(recorded_call call) { return plan.record(std::move(call)); }
 inline const injected_failure* record(call_kind kind) {
   recorded_call call{};
   call.kind = kind;

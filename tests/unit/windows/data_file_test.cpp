@@ -33,13 +33,7 @@ using test_support::record_of;
 using test_support::slice;
 using test_support::write_file;
 
-class WindowsDataFile : public ::testing::Test {
- protected:
-  void SetUp() override { plan.reset(); }
-
-  test_support::scratch_directory directory_;
-  sector_file file_{test_support::failing_file_calls()};
-};
+class WindowsDataFile : public test_support::sector_file_fixture {};
 
 // The steps ask for reading and writing, writing, reading; every open lets
 // others read and write the file meanwhile; the file is created as
@@ -107,20 +101,14 @@ TEST_F(WindowsDataFile, AnEntryThatDoesNotOpenIsPathNotFound) {
 // the error number raised, at the location that the operation's caller
 // passed.
 TEST_F(WindowsDataFile, SortsSystemErrorsIntoErrorNumbers) {
-  enum step { opening, reading, writing, closing };
-  struct row {
-    bool file_exists;
-    injected_failure failure;
-    step failing_step;
-    int expected;
-  };
   namespace n = error_number;
   using enum call_kind;
+  using enum test_support::failing_step;
   constexpr int quota_exceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
   // In an empty directory the calls are: open twdata.dat (missing), its
   // attributes (none), open to create, close, open again, read, length,
   // write, close.
-  const row rows[] = {
+  const test_support::error_row rows[] = {
       {true, {open, 1, ERROR_IO_DEVICE}, opening, n::device_io_error},
       {true, {open, 1, ERROR_WRITE_PROTECT}, opening, n::permission_denied},
       {true, {open, 1, ERROR_SHARING_VIOLATION}, opening, n::permission_denied},
@@ -180,46 +168,10 @@ TEST_F(WindowsDataFile, SortsSystemErrorsIntoErrorNumbers) {
       {true, {close, 1, ERROR_DISK_FULL}, closing, n::disk_full},
       {true, {close, 1, ERROR_INVALID_HANDLE}, closing, n::path_file_access_error},
   };
-  const bytes before = patterned_bytes(offset_of(3) + 126 + 10);
-  const sector_record written = record_of(patterned_bytes(126));
-  bytes after = before;
-  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
-
-  for (const auto& [file_exists, failure, failing_step, expected] : rows) {
-    SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(failure.kind) << " #" << failure.nth << " code "
-                                    << failure.error);
-    test_support::scratch_directory inner;
-    if (file_exists) write_file("twdata.dat", before);
-    plan.reset({failure});
-    sector_file file(test_support::failing_file_calls());
-    const std::array<std::source_location, 4> sites = {
-        std::source_location::current(),
-        std::source_location::current(),
-        std::source_location::current(),
-        std::source_location::current(),
-    };
-    sector_record record;
-    try {
-      file.open(sites[opening]);
-      file.read_record(3, record, sites[reading]);
-      file.write_record(3, written, sites[writing]);
-      file.close(sites[closing]);
-      ADD_FAILURE() << "no failure";
-    } catch (const fatal_error& raised) {
-      EXPECT_EQ(raised.error_number(), expected);
-      EXPECT_EQ(raised.location(), location_of(sites[failing_step]));
-    }
-    if (failure.kind == write || failing_step == closing) {
-      EXPECT_FALSE(file.is_open()) << "a failed write or close must release the file";
-    }
-    file.release();
-    const auto contents = test_support::directory_contents();
-    if (file_exists) {
-      EXPECT_EQ(read_file("twdata.dat"), failing_step == closing ? after : before);
-    } else {
-      const decltype(contents) created_empty{{"TWDATA.DAT", {}}};
-      EXPECT_TRUE(contents.empty() || contents == created_empty);
-    }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(row.failure.kind) << " #" << row.failure.nth
+                                    << " code " << row.failure.error);
+    test_support::expect_error_number(row);
   }
 }
 
@@ -267,42 +219,19 @@ TEST_F(WindowsDataFile, TheRunLockKeepsOtherHandlesOutUntilTheClose) {
 }
 
 TEST_F(WindowsDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
-  struct row {
-    int lock_error;
-    std::optional<int> expected;
-  };
   namespace n = error_number;
-  const row rows[] = {
-      {ERROR_NOT_SUPPORTED, {}},
-      {ERROR_INVALID_FUNCTION, {}},
-      {ERROR_LOCK_VIOLATION, n::permission_denied},
-      {ERROR_IO_DEVICE, n::device_io_error},
-      {ERROR_NOT_ENOUGH_MEMORY, n::out_of_memory},
-      {ERROR_INVALID_HANDLE, n::path_file_access_error},
+  const test_support::lock_row rows[] = {
+      {{}, 1, {}},
+      {{ERROR_NOT_SUPPORTED}, 1, {}},
+      {{ERROR_INVALID_FUNCTION}, 1, {}},
+      {{ERROR_LOCK_VIOLATION}, 1, n::permission_denied},
+      {{ERROR_IO_DEVICE}, 1, n::device_io_error},
+      {{ERROR_NOT_ENOUGH_MEMORY}, 1, n::out_of_memory},
+      {{ERROR_INVALID_HANDLE}, 1, n::path_file_access_error},
   };
-  const bytes before = patterned_bytes(offset_of(3) + 126);
-  const sector_record written = record_of(patterned_bytes(300));
-  bytes after = before;
-  std::copy(written.bytes.begin(), written.bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(offset_of(3)));
-  for (const auto& [lock_error, expected] : rows) {
-    SCOPED_TRACE(lock_error);
-    write_file("twdata.dat", before);
-    plan.reset({{call_kind::lock, 1, lock_error}});
-    sector_file file(test_support::failing_file_calls());
-    file.open();
-    sector_record record;
-    EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), expected);
-    if (expected) {
-      EXPECT_EQ(plan.count(call_kind::read), 0u);
-      file.close();
-      EXPECT_EQ(read_file("twdata.dat"), before);
-      continue;
-    }
-    EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
-    file.write_record(3, written);
-    file.close();
-    EXPECT_EQ(plan.count(call_kind::unlock), 0u) << "no lock, no unlock";
-    EXPECT_EQ(read_file("twdata.dat"), after);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.lock_errors.empty() ? 0 : row.lock_errors.back());
+    test_support::expect_lock_outcome(row);
   }
 }
 

@@ -7,13 +7,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fault_plan.hpp"
 #include "platform/windows/file_system_calls.hpp"
 
 namespace kestrovan::test_support {
@@ -62,25 +61,7 @@ inline const std::vector<call_kind> closing_locked_file{call_kind::unlock, call_
 // unaffected: the unlock just before the close, which releases the lock too.
 inline bool failure_is_harmless(call_kind kind) { return kind == call_kind::unlock; }
 
-struct fault_plan {
-  std::vector<injected_failure> failures;
-  std::vector<recorded_call> calls;
-  // Runs before a lock call that does not fail, as another run would that
-  // holds the file until then.
-  std::function<void()> before_lock;
-
-  void reset(std::vector<injected_failure> planned = {}) {
-    failures = std::move(planned);
-    calls.clear();
-    before_lock = nullptr;
-  }
-  std::size_t count(call_kind kind) const {
-    return static_cast<std::size_t>(
-        std::count_if(calls.begin(), calls.end(), [kind](const recorded_call& c) { return c.kind == kind; }));
-  }
-};
-
-inline fault_plan plan;
+inline fault_plan<recorded_call, injected_failure> plan;
 
 namespace detail {
 
@@ -94,19 +75,7 @@ inline std::int64_t offset_of(const OVERLAPPED* at) {
   return at ? static_cast<std::int64_t>((std::uint64_t{at->OffsetHigh} << 32) | at->Offset) : -1;
 }
 
-// Records the call; returns the failure planned for it, or nullptr.
-inline const injected_failure* record(recorded_call call) {
-  const call_kind kind = call.kind;
-  plan.calls.push_back(std::move(call));
-  const auto of_kind = static_cast<int>(plan.count(kind));
-  const auto all = static_cast<int>(plan.calls.size());
-  for (const auto& failure : plan.failures) {
-    if (failure.kind == kind ? failure.nth == of_kind : failure.kind == call_kind::any && failure.nth == all) {
-      return &failure;
-    }
-  }
-  return nullptr;
-}
+inline const injected_failure* record(recorded_call call) { return plan.record(std::move(call)); }
 inline const injected_failure* record(call_kind kind, std::int64_t offset = -1) {
   recorded_call call{};
   call.kind = kind;
