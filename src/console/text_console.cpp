@@ -107,7 +107,7 @@ std::unique_ptr<text_console> open_text_console(int fd) {
   const bool sequences = takes_control_sequences();
   if (isatty(fd)) {
     if (sequences) return std::make_unique<screen_console>(fd, find_terminal_size(fd), colour_depth_of_environment());
-    return std::make_unique<stream_console>(fd, find_terminal_size(fd).width);
+    return std::make_unique<stream_console>(fd, find_terminal_size(fd).width, -1, colour_depth::ansi, true);
   }
   // Redirected: the terminal, when there is one, still gives the width and
   // has its screen cleared.
