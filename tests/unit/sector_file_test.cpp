@@ -460,9 +460,13 @@ TEST_F(SectorFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
   file_.read_record(3, record);
   EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
 
-  write_file("twdata.dat", patterned_bytes(offset_of(3) + 200));  // another run's write
+  // Changed since: the file now ends inside the record, whose rest reads as
+  // zeros.
+  write_file("twdata.dat", patterned_bytes(offset_of(3) + 50));
   file_.lock_and_read_record(3, record);
-  EXPECT_EQ(bytes_of(record), slice(patterned_bytes(offset_of(3) + 200), offset_of(3), 126));
+  bytes expected_record = slice(before, offset_of(3), 50);
+  expected_record.resize(126, 0);
+  EXPECT_EQ(bytes_of(record), expected_record);
   const struct flock held = lock_seen_from_outside();
   EXPECT_EQ(held.l_type, F_WRLCK);
   EXPECT_EQ(held.l_pid, getpid());
