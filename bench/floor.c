@@ -69,6 +69,7 @@ int main(int argc, char **argv) {
   reseed_from_clock();
   put("Opening Twdata.Dat for input/output...\r\n");
 
+  struct flock run_lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 2147483647L - 1 + 126, .l_len = 1};
   unsigned char record[126];
   long sector;
   int fd;
@@ -80,7 +81,15 @@ int main(int argc, char **argv) {
     const ssize_t got = pread(fd, record, sizeof record, 126 * sector + 19026);
     if (got < 0) return 1;
     memset(record + got, 0, sizeof record - (size_t)got);
-    if (record[104] == 0 && record[105] == 0) break;
+    if (record[104] == 0 && record[105] == 0) {
+      /* The run lock: the byte just past the farthest a record can reach,
+       * then the record read again under it. */
+      fcntl(fd, F_SETLKW, &run_lock);
+      const ssize_t again = pread(fd, record, sizeof record, 126 * sector + 19026);
+      if (again < 0) return 1;
+      memset(record + again, 0, sizeof record - (size_t)again);
+      if (record[104] == 0 && record[105] == 0) break;
+    }
     close(fd);
   }
 

@@ -130,7 +130,11 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   // A write lock needs write access, and a file open for reading only will
   // not be written: there is nothing to keep other runs from.
   if (first_access_ != access::read_only) take_run_lock(where);
-  read_record(sector_number, record, where);
+  // Not through read_record: with the search's read as its only call, the
+  // compiler builds it into the search loop, and a try costs about 20
+  // instructions less (measured).
+  learn_record_in_file(sector_number, checked_offset(sector_number, where), where);
+  record = record_in_file_;
 }
 
 void sector_file::take_run_lock(const std::source_location& where) {
@@ -139,7 +143,9 @@ void sector_file::take_run_lock(const std::source_location& where) {
   if (lock.held) locked_byte_ = run_lock_offset;
 }
 
-// For a write with no read of its record since the open.
+// The record as it lies in the file now, zeros beyond the file's end: for
+// the read under the run lock, and for a write with no read of its record
+// since the open.
 void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t offset,
                                        const std::source_location& where) {
   const data_file::moved got =
@@ -148,6 +154,8 @@ void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t 
   knows_record_in_file_ = true;
   sector_in_file_ = sector_number;
   bytes_in_file_ = static_cast<std::size_t>(got.count);
+  std::fill(record_in_file_.bytes.begin() + static_cast<std::ptrdiff_t>(bytes_in_file_), record_in_file_.bytes.end(),
+            std::uint8_t{0});
 }
 
 void sector_file::write_record(std::int32_t sector_number, const sector_record& record,

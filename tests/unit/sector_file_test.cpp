@@ -176,10 +176,14 @@ TEST_F(SectorFile, ReadsTheRecordAgainUnderTheRunLock) {
   file_.read_record(3, record);
   EXPECT_EQ(plan.count(call_kind::lock), 0u);
 
-  const bytes other = patterned_bytes(offset_of(3) + 200);
-  write_file("twdata.dat", other);  // another run's write
+  // Another run's write since: the file now ends inside the record, whose
+  // rest reads as zeros.
+  const bytes other = patterned_bytes(offset_of(3) + 50);
+  write_file("twdata.dat", other);
   file_.lock_and_read_record(3, record);
-  EXPECT_EQ(bytes_of(record), slice(other, offset_of(3), 126));
+  bytes expected_record = slice(other, offset_of(3), 50);
+  expected_record.resize(126, 0);
+  EXPECT_EQ(bytes_of(record), expected_record);
   ASSERT_EQ(plan.count(call_kind::lock), 1u);
   const auto lock = std::find_if(plan.calls.begin(), plan.calls.end(), [](const auto& c) { return c.kind == call_kind::lock; });
   EXPECT_GT(lock->offset, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";

@@ -273,9 +273,10 @@ std::optional<cursor_position> ask_cursor_position(int output_fd) noexcept {
   return found;
 }
 
-terminal_control::terminal_control() noexcept {
+terminal_control::terminal_control(bool job_control) noexcept : job_control_(job_control) {
   ignore_signal(SIGINT, previous_interrupt);
   ignore_signal(SIGQUIT, previous_quit);
+  if (!job_control_) return;
   const signals_held holding;
   for (auto& signal : guarded) {
     // A signal ignored when the run started stays ignored.
@@ -305,7 +306,7 @@ int terminal_control::continues() const noexcept { return held.continues; }
 void terminal_control::release() noexcept {
   if (released_) return;
   released_ = true;
-  {
+  if (job_control_) {
     const signals_held holding;
     held.screen_held = false;
     for (auto& signal : guarded) {

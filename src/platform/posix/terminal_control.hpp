@@ -74,15 +74,17 @@ class changed_modes {
 
 // The terminal held by the run, from construction to release. The interrupt
 // keys (Ctrl-C and Ctrl-\\, SIGINT and SIGQUIT) are ignored: an interrupt key
-// pressed during the run does not stop it. What the run has changed of the
-// terminal (the screen it holds, the modes of a changed_modes in force) is
-// handed back before a termination signal (SIGTERM, SIGHUP) takes its course,
-// and before a stop signal (SIGTSTP, SIGTTIN, SIGTTOU) stops the run; on
-// SIGCONT the run takes it again. Modes are set only while the run is in the
-// terminal's foreground. One at a time.
+// pressed during the run does not stop it. With `job_control`, what the run
+// has changed of the terminal (the screen it holds, the modes of a
+// changed_modes in force) is handed back before a termination signal
+// (SIGTERM, SIGHUP) takes its course, and before a stop signal (SIGTSTP,
+// SIGTTIN, SIGTTOU) stops the run; on SIGCONT the run takes it again. Without
+// it (output redirected: nothing of the terminal is held) those signals are
+// left as they were. Modes are set only while the run is in the terminal's
+// foreground. One at a time.
 class terminal_control {
  public:
-  terminal_control() noexcept;
+  explicit terminal_control(bool job_control = true) noexcept;
   ~terminal_control() { release(); }
   terminal_control(const terminal_control&) = delete;
   terminal_control& operator=(const terminal_control&) = delete;
@@ -100,6 +102,7 @@ class terminal_control {
   void release() noexcept;
 
  private:
+  bool job_control_;
   bool released_ = false;
 };
 

@@ -107,7 +107,10 @@ std::unique_ptr<text_console> open_text_console(int fd) {
   const bool sequences = takes_control_sequences();
   if (isatty(fd)) {
     if (sequences) return std::make_unique<screen_console>(fd, find_terminal_size(fd), colour_depth_of_environment());
-    return std::make_unique<stream_console>(fd, find_terminal_size(fd).width);
+    // Plain text, but a terminal all the same: the key wait may change its
+    // modes, which a stop or an end then hands back.
+    constexpr bool on_terminal = true;
+    return std::make_unique<stream_console>(fd, find_terminal_size(fd).width, -1, colour_depth::ansi, on_terminal);
   }
   // Redirected: the terminal, when there is one, still gives the width and
   // has its screen cleared.

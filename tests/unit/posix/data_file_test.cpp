@@ -255,19 +255,16 @@ struct flock lock_seen_from_outside() {
   return seen;
 }
 
-// lock_and_read_record reads the record again under a write lock on one byte
-// that no record reaches, and the lock lasts until the close.
+// The run lock is a write lock on one byte that no record reaches, as other
+// processes see it, and it lasts until the close.
 TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
-  const bytes before = patterned_bytes(offset_of(3) + 126);
-  write_file("twdata.dat", before);
+  write_file("twdata.dat", patterned_bytes(offset_of(3) + 126));
   file_.open();
   sector_record record;
   file_.read_record(3, record);
   EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
 
-  write_file("twdata.dat", patterned_bytes(offset_of(3) + 200));  // another run's write
   file_.lock_and_read_record(3, record);
-  EXPECT_EQ(bytes_of(record), slice(patterned_bytes(offset_of(3) + 200), offset_of(3), 126));
   const struct flock held = lock_seen_from_outside();
   EXPECT_EQ(held.l_type, F_WRLCK);
   EXPECT_EQ(held.l_pid, getpid());
@@ -279,6 +276,7 @@ TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
   file_.close();
   EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
 }
+
 // The lock call failing. A file system that keeps no locks (ENOLCK,
 // EOPNOTSUPP, EINVAL) leaves the file to be read and written without one; a
 // signal whose handler returned interrupts the wait, which goes on; anything

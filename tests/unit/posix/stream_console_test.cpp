@@ -22,25 +22,36 @@ TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   EXPECT_EQ(out.taken(), "abc\r\n");
 }
 
-// With output redirected too, an interrupt key pressed during the run does
-// not stop it; the keys work again once the console is handed back.
-TEST(StreamConsole, IgnoresInterruptKeysUntilHandedBack) {
+// On either route an interrupt key pressed during the run does not stop it,
+// and the keys work again once the console is handed back. Only on a
+// terminal is there anything to hand back on a stop or an end: redirected,
+// those signals are left alone.
+TEST(StreamConsole, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
   const auto disposition = [](int signal_number) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
     return current.sa_handler;
   };
-  ASSERT_EQ(disposition(SIGINT), SIG_DFL);
-  {
-    written_bytes out;
-    stream_console console(out.fd());
-    EXPECT_EQ(disposition(SIGINT), SIG_IGN);
-    EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
-    console.hand_back();
+  const int interrupts[] = {SIGINT, SIGQUIT};
+  const int stops_and_ends[] = {SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+  for (const int signal_number : interrupts) ASSERT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
+  for (const int signal_number : stops_and_ends) ASSERT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
+  for (const bool on_terminal : {false, true}) {
+    SCOPED_TRACE(on_terminal ? "on a terminal" : "redirected");
+    {
+      written_bytes out;
+      stream_console console(out.fd(), 80, -1, colour_depth::ansi, on_terminal);
+      for (const int signal_number : interrupts) EXPECT_EQ(disposition(signal_number), SIG_IGN) << signal_number;
+      for (const int signal_number : stops_and_ends) {
+        const auto handler = disposition(signal_number);
+        EXPECT_EQ(handler != SIG_DFL && handler != SIG_IGN, on_terminal) << signal_number;
+      }
+      console.hand_back();
+      for (const int signal_number : interrupts) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
+      for (const int signal_number : stops_and_ends) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
+    }
     EXPECT_EQ(disposition(SIGINT), SIG_DFL);
-    EXPECT_EQ(disposition(SIGQUIT), SIG_DFL);
   }
-  EXPECT_EQ(disposition(SIGINT), SIG_DFL);
 }
 
 }  // namespace
