@@ -218,6 +218,26 @@ TEST_F(WindowsDataFile, TheRunLockKeepsOtherHandlesOutUntilTheClose) {
   EXPECT_EQ(plan.calls[plan.calls.size() - 2].offset, byte);
 }
 
+// A program that holds the file open and lets others only read it, or not
+// even that (the game, say): the open is refused as a sharing violation,
+// which no access step gets past, and nothing is written.
+TEST_F(WindowsDataFile, AFileHeldWithoutSharingWritesIsPermissionDenied) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  write_file("twdata.dat", before);
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+    SCOPED_TRACE(share);
+    const HANDLE held =
+        CreateFileW(L"twdata.dat", GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    plan.reset();
+    sector_file file(test_support::failing_file_calls());
+    EXPECT_EQ(error_of([&] { file.open(); }), error_number::permission_denied);
+    EXPECT_EQ(plan.count(call_kind::open), 1u);
+    CloseHandle(held);
+  }
+  EXPECT_EQ(read_file("twdata.dat"), before);
+}
+
 TEST_F(WindowsDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
   namespace n = error_number;
   const test_support::lock_row rows[] = {
