@@ -13,13 +13,13 @@ namespace {
 
 namespace n = error_number;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers lack.
+constexpr DWORD disk_quota_exceeded = 1295;
+
 // How GetLastError's codes are sorted into error numbers. The low codes are
 // those of DOS that the failure tables are written in: the rows of the kind
 // of call first, then the conditions of the storage device, which are the
 // same for every call; a code that no row names is error 75.
-// ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers lack.
-constexpr DWORD disk_quota_exceeded = 1295;
-
 struct code_row {
   DWORD code;
   int number;
@@ -65,7 +65,7 @@ constexpr code_row creating_rows[] = {
     {ERROR_FILE_NOT_FOUND, n::file_not_found},
     {ERROR_PATH_NOT_FOUND, n::path_not_found},
     {ERROR_CANNOT_MAKE, n::too_many_files},  // the directory can take no further entry
-    {ERROR_DISK_FULL, n::too_many_files},
+    {ERROR_DISK_FULL, n::too_many_files},  // no room for the new entry
     {ERROR_HANDLE_DISK_FULL, n::too_many_files},
 };
 
