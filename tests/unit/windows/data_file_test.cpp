@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
