@@ -20,19 +20,7 @@
 namespace kestrovan {
 namespace {
 
-using test_support::bytes;
-using test_support::bytes_of;
-using test_support::call_kind;
-using test_support::error_of;
-using test_support::first_calls_failing;
-using test_support::injected_failure;
-using test_support::offset_of;
-using test_support::patterned_bytes;
-using test_support::plan;
-using test_support::read_file;
-using test_support::record_of;
-using test_support::slice;
-using test_support::write_file;
+using namespace test_support;
 
 class PosixDataFile : public test_support::sector_file_fixture {};
 
