@@ -83,7 +83,13 @@ for closed in "<&-" ">&-" "2>&-" "<&- >&- 2>&-"; do
   windows=$(game_dir)
   (cd "$windows" && eval "frozen 12:00:00.005 \"\${wine_run[@]}\" \"\$windows_program\" X:1 M:500 > out $closed") ||
     fail "with $closed: exit status $?"
-  cmp -s "$linux/TWDATA.DAT" "$windows/TWDATA.DAT" || fail "with $closed the data file differs"
+  if ! cmp -s "$linux/TWDATA.DAT" "$windows/TWDATA.DAT"; then
+    fail "with $closed the data file differs: $(cmp "$linux/TWDATA.DAT" "$windows/TWDATA.DAT" 2>&1)"
+    # What the run left, so that a difference tells its cause.
+    ls -l "$windows"
+    cmp -l "$linux/TWDATA.DAT" "$windows/TWDATA.DAT" 2>&1 | head -n 20 || true
+    cat -A "$windows/out" 2> /dev/null | head -n 20 || true
+  fi
 done
 
 finish
