@@ -76,10 +76,12 @@ both 12:00:00.00 : X:1 M:1.5%
 both 12:00:00.00 "head -c $(($(offset_of 1000) + 126)) /dev/zero | tr '\\0' '\\1' > twdata.dat" X:1 M:500
 
 # Closed standard streams: the data file must not take the place of standard
-# output and receive the banner.
+# output and receive the banner. Not all three at once: Wine, started with no
+# descriptor at all, now and then ends with status 0 before the program has
+# run (seen under load in a new prefix: no output, no data file anywhere).
 linux=$(game_dir)
 (cd "$linux" && frozen 12:00:00.005 "$kestrovan" X:1 M:500 > /dev/null < /dev/null)
-for closed in "<&-" ">&-" "2>&-" "<&- >&- 2>&-"; do
+for closed in "<&-" ">&-" "2>&-" ">&- 2>&-"; do
   windows=$(game_dir)
   (cd "$windows" && eval "frozen 12:00:00.005 \"\${wine_run[@]}\" \"\$windows_program\" X:1 M:500 > out $closed") ||
     fail "with $closed: exit status $?"
