@@ -45,12 +45,10 @@ else()
   math(EXPR kestrovan_source_date_epoch "${days} * 86400")
 endif()
 
-# cpack reads this file as it starts: the times of the archives are then
-# SOURCE_DATE_EPOCH, and those of a ZIP, which are local times, in UTC.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_reproducible.cmake.in cpack_reproducible.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_reproducible.cmake)
-
-# The outer archive of a Debian package, written again after cpack (see the
-# script). ar is the archiver of the toolchain, GNU ar or one like it.
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_members.cmake)
+# The scripts that cpack runs: before its installation, for the times; after
+# the packages are made, for the outer archive of a Debian package, with ar,
+# the archiver of the toolchain (GNU ar or one like it).
+list(APPEND CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_times.cmake)
+set(CPACK_KESTROVAN_SOURCE_DATE_EPOCH ${kestrovan_source_date_epoch})
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_members.cmake)
 set(CPACK_KESTROVAN_AR ${CMAKE_AR})

@@ -9,7 +9,6 @@ source "$(dirname "$0")/lib.sh"
 need cmake cpack tar gzip zgrep date
 
 source_dir=$(realpath "$(dirname "$0")/../..")
-jobs=4
 
 # The builds, one a line: the build directory, the toolchain file (- for the
 # native compiler), the tools that it needs (its compiler first), the program,
@@ -28,6 +27,8 @@ while read -r build toolchain tools program generator; do
   selected+=("$build $toolchain $program $generator")
 done <<< "$builds"
 [ ${#selected[@]} -gt 0 ] || skip "no build has its tools: ${missing[*]}"
+# The builds of a copy run side by side, eight compilers at a time in all.
+jobs=$((8 / ${#selected[@]} > 2 ? 8 / ${#selected[@]} : 2))
 
 # copy_source DIR: the files of the source in DIR as a fresh checkout has
 # them: those that git tracks or would track, as they are in the working tree
