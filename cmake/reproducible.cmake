@@ -1,6 +1,6 @@
 # Reproducible builds: one source gives the same program and the same
-# packages, byte for byte, wherever, whenever, by whomever they are built
-# (the directory, the time, the umask, the time zone and the locale).
+# packages, byte for byte, in whatever directory, at whatever time and under
+# whatever umask, time zone and locale they are built.
 
 # The paths of the source and build directories become "." in everything the
 # compiler writes (debug information, the file names of std::source_location),
