@@ -10,7 +10,7 @@
 namespace kestrovan {
 namespace {
 
-namespace n = error_number;
+using n = error_number;
 using data_file::access;
 using data_file::created_name;
 using data_file::exact_name;
@@ -59,7 +59,7 @@ void sector_file::open(const std::source_location& where) {
   // mounted, say): a file created beside it would never be seen by the game.
   file_name listed{};
   const data_file::listed listing = data_file::find_spelling(calls_, listed);
-  if (listing.failure != 0) raise_fatal_error(listing.failure, where);
+  if (listing.failure != data_file::no_error) raise_fatal_error(listing.failure, where);
   if (listing.found) {
     if (!open_existing(listed.data(), where)) raise_fatal_error(n::path_not_found, where);
     return;
@@ -67,7 +67,7 @@ void sector_file::open(const std::source_location& where) {
   // An empty TWDATA.DAT, closed at once. A file that appears under that name
   // meanwhile is left as it is.
   const data_file::error creation = data_file::create_file(calls_, created_name);
-  if (creation != 0) raise_fatal_error(creation, where);
+  if (creation != data_file::no_error) raise_fatal_error(creation, where);
   data_file::opened last;
   file_ = open_with_access_steps(created_name, last);
   if (!is_open()) raise_fatal_error(last.missing ? n::file_not_found : last.failure, where);
@@ -139,7 +139,7 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
 
 void sector_file::take_run_lock(const std::source_location& where) {
   const data_file::locked lock = data_file::lock_byte(calls_, file_, run_lock_offset);
-  if (lock.failure != 0) raise_fatal_error(lock.failure, where);
+  if (lock.failure != data_file::no_error) raise_fatal_error(lock.failure, where);
   if (lock.held) locked_byte_ = run_lock_offset;
 }
 
@@ -184,7 +184,7 @@ void sector_file::write_record(std::int32_t sector_number, const sector_record& 
     bytes_in_file_ = record.bytes.size();
     return;
   }
-  const int failure = put.count < 0 ? put.failure : n::disk_full;
+  const data_file::error failure = put.count < 0 ? put.failure : n::disk_full;
   put_back_record_in_file(offset, put.count, old_length);
   release();
   raise_fatal_error(failure, where);

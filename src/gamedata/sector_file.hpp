@@ -68,7 +68,7 @@ class sector_file {
   void close(const std::source_location& where = std::source_location::current()) {
     if (!is_open()) return;
     const auto failure = data_file::close_file(calls_, std::exchange(file_, data_file::no_handle), locked_byte_);
-    if (failure != 0) raise_fatal_error(failure, where);
+    if (failure != data_file::no_error) raise_fatal_error(failure, where);
   }
 
   // Releases the file without reporting anything: for the way out after a

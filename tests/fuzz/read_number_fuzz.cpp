@@ -32,9 +32,9 @@ void check(bool property, const char* what) {
 // The outcome of a reading: a value, or the error number it failed with.
 struct outcome {
   double value = 0;
-  int error = 0;
+  std::optional<error_number> error;
   bool operator==(const outcome& other) const {
-    return error == other.error && (error != 0 || std::memcmp(&value, &other.value, sizeof value) == 0);
+    return error == other.error && (error || std::memcmp(&value, &other.value, sizeof value) == 0);
   }
 };
 
@@ -43,7 +43,7 @@ outcome read(std::string_view text) {
     const double value = read_number(text);
     check(!std::isnan(value) && !std::isinf(value), "the value is finite");
     check(value != 0 || !std::signbit(value), "never negative zero");
-    return {value, 0};
+    return {value, std::nullopt};
   } catch (const fatal_error& failure) {
     check(failure.error_number() == error_number::overflow || failure.error_number() == error_number::type_mismatch,
           "fails only with Overflow or Type mismatch");
@@ -78,7 +78,7 @@ void check_against_strtod(std::string_view text, const outcome& read_as) {
   if (errno == ERANGE && std::isinf(expected)) {
     check(read_as.error == error_number::overflow, "overflows where strtod does");
   } else {
-    check(read_as == outcome{expected, 0}, "reads plain decimal texts as strtod does");
+    check(read_as == outcome{expected, std::nullopt}, "reads plain decimal texts as strtod does");
   }
 }
 

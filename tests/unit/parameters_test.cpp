@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr int no_error = 0;
+constexpr error_number no_error{};
 
 struct command_line_case {
   std::string typed;  // after the program's name
@@ -20,7 +20,7 @@ struct command_line_case {
   std::string maximum_fighter_count;
   double mode;  // the two texts read as numbers
   double maximum;
-  int maximum_error = no_error;  // the fatal error of reading the maximum
+  error_number maximum_error = no_error;  // the fatal error of reading the maximum
 };
 
 TEST(TakeParameters, CutsBothTextsOutOfTheCommandLine) {

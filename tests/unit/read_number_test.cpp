@@ -34,7 +34,7 @@ void expect_reads(std::string_view text, double expected) {
   }
 }
 
-void expect_fails(std::string_view text, int expected_error) {
+void expect_fails(std::string_view text, error_number expected_error) {
   try {
     const double value = read_number(text);
     ADD_FAILURE() << '"' << text << "\" read as " << value;

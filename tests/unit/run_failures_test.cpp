@@ -149,7 +149,7 @@ TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched)
   struct outcome {
     int error;
     int stored_bytes;  // a write that stores this many bytes and returns the count
-    int expected;
+    error_number expected;
   };
   const outcome outcomes[] = {
       {system_error::device_error, -1, error_number::device_io_error},

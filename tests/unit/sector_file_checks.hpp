@@ -44,7 +44,7 @@ inline std::vector<injected_failure> first_calls_failing(call_kind kind, const s
 
 // The error number that the operation raises, or nullopt when it returns.
 template <typename Operation>
-std::optional<int> error_of(Operation&& operation) {
+std::optional<error_number> error_of(Operation&& operation) {
   try {
     operation();
     return std::nullopt;
@@ -69,7 +69,7 @@ struct error_row {
   bool file_exists;  // a twdata.dat with sector 3's record; else an empty directory
   injected_failure failure;
   failing_step step;
-  int expected;  // the error number
+  error_number expected;
 };
 
 // open, read_record and write_record of sector 3, and close, with the failure
@@ -119,7 +119,7 @@ inline void expect_error_number(const error_row& row) {
 struct lock_row {
   std::vector<int> lock_errors;  // of the first lock calls
   std::size_t lock_calls;
-  std::optional<int> expected;  // the error number; nullopt: the run goes on
+  std::optional<error_number> expected;  // nullopt: the run goes on
 };
 
 // lock_and_read_record of sector 3 with the row's lock calls failing: the

@@ -90,7 +90,7 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
   struct row {
     std::vector<int> open_errors;
     std::optional<access> opened_access;  // nullopt: open fails
-    std::optional<int> open_error;
+    std::optional<error_number> open_error;
   };
   const row rows[] = {
       {{}, access::read_write, {}},
@@ -202,9 +202,9 @@ TEST_F(SectorFile, AFailedWriteLeavesTheFileAsItWas) {
     std::int64_t length_from_record;  // the file's length relative to the record's offset
     int stored_bytes;                 // what the failing write stores first
     int error;                        // 0: it returns the short count
-    int expected;
+    error_number expected;
   };
-  namespace n = error_number;
+  using n = error_number;
   const row rows[] = {
       {126 + 400, 60, 0, n::disk_full},   // record inside the file
       {126, 125, 0, n::disk_full},        // record at the end of the file

@@ -148,7 +148,7 @@ TEST_F(PosixDataFile, AFileThatAppearsDuringTheLookupIsTaken) {
 // One call of open, read, write, close failing with an errno: the error
 // number raised, at the location that the operation's caller passed.
 TEST_F(PosixDataFile, SortsSystemErrorsIntoErrorNumbers) {
-  namespace n = error_number;
+  using n = error_number;
   using enum call_kind;
   using enum test_support::failing_step;
   // In an empty directory the calls are: open twdata.dat and TWDATA.DAT
@@ -268,7 +268,7 @@ TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
 // signal whose handler returned interrupts the wait, which goes on; anything
 // else is an error before the second read.
 TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
-  namespace n = error_number;
+  using n = error_number;
   const test_support::lock_row rows[] = {
       {{}, 1, {}},
       {{EINTR}, 2, {}},

@@ -87,7 +87,7 @@ TEST_F(WindowsDataFile, AnEntryThatDoesNotOpenIsPathNotFound) {
 // the error number raised, at the location that the operation's caller
 // passed.
 TEST_F(WindowsDataFile, SortsSystemErrorsIntoErrorNumbers) {
-  namespace n = error_number;
+  using n = error_number;
   using enum call_kind;
   using enum test_support::failing_step;
   constexpr int quota_exceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
@@ -225,7 +225,7 @@ TEST_F(WindowsDataFile, AFileHeldWithoutSharingWritesIsPermissionDenied) {
 }
 
 TEST_F(WindowsDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
-  namespace n = error_number;
+  using n = error_number;
   const test_support::lock_row rows[] = {
       {{}, 1, {}},
       {{ERROR_NOT_SUPPORTED}, 1, {}},
