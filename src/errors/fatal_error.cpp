@@ -11,7 +11,7 @@ fatal_error::fatal_error(kestrovan::error_number number, error_location location
       error_number_(number),
       location_(location) {}
 
-void raise_fatal_error(error_number number, const std::source_location& where) {
+void raise_fatal_error(error_number number, call_site where) {
   throw fatal_error(number, location_of(where));
 }
 

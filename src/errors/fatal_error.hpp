@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 
 #include "errors/error_number.hpp"
 
 namespace kestrovan {
 
+// A place in the deployment run that calls an operation that can fail. The
+// run names each one in its table of call sites (deployment_run.hpp), with
+// the number that is the second group of its address; the parts below the
+// run only pass it on to raise_fatal_error.
+enum class call_site : std::uint16_t;
+
 // Where the failing operation was called in the deployment run, shown as
-// "XXXX:XXXX": a fixed first group for the program's code and the line of the
-// call as the second, so no two call sites share a location.
+// "XXXX:XXXX": a fixed first group for the program's code and the number of
+// the call site as the second.
 struct error_location {
   std::uint16_t segment;
   std::uint16_t offset;
@@ -19,8 +24,8 @@ struct error_location {
 
 inline constexpr std::uint16_t code_segment = 0x1A5C;
 
-constexpr error_location location_of(const std::source_location& where) noexcept {
-  return {code_segment, static_cast<std::uint16_t>(where.line())};
+constexpr error_location location_of(call_site where) noexcept {
+  return {code_segment, static_cast<std::uint16_t>(where)};
 }
 
 // The one failure type of the program. what() is the message text of the
@@ -37,9 +42,8 @@ class fatal_error : public std::runtime_error {
   error_location location_;
 };
 
-// Throws fatal_error for the number with the location of `where`: pass on
-// the location that the operation's caller in the run gave it.
-[[noreturn]] void raise_fatal_error(error_number number,
-                                    const std::source_location& where = std::source_location::current());
+// Throws fatal_error for the number at the location of `where`: the call
+// site that the operation's caller in the run gave it.
+[[noreturn]] void raise_fatal_error(error_number number, call_site where);
 
 }  // namespace kestrovan

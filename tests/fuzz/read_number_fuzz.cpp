@@ -17,10 +17,12 @@
 #include "cmdline/parameters.hpp"
 #include "cmdline/read_number.hpp"
 #include "errors/fatal_error.hpp"
+#include "../unit/test_site.hpp"
 
 namespace {
 
 using namespace kestrovan;
+using test_support::test_site;
 
 void check(bool property, const char* what) {
   if (!property) {
@@ -40,7 +42,7 @@ struct outcome {
 
 outcome read(std::string_view text) {
   try {
-    const double value = read_number(text);
+    const double value = read_number(text, test_site);
     check(!std::isnan(value) && !std::isinf(value), "the value is finite");
     check(value != 0 || !std::signbit(value), "never negative zero");
     return {value, std::nullopt};
