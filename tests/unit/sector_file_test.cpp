@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <numeric>
 #include <optional>
 
 #include "errors/fatal_error.hpp"
@@ -193,6 +195,57 @@ TEST_F(SectorFile, TakesNoLockOnAFileOpenForReadingOnly) {
   file_.lock_and_read_record(3, record);
   EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
   EXPECT_EQ(plan.count(call_kind::lock), 0u);
+}
+
+// While another holds the run lock, the lock is tried again after pauses
+// that grow from the first to the longest, and add up to the limit: then the
+// wait ends with "Permission denied" at the caller's location, nothing read
+// under the lock and nothing written. A holder that lets go by the last try
+// leaves the run to go on as without a wait.
+TEST_F(SectorFile, WaitsForTheRunLockInGrowingPausesUpToTheLimit) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  const auto wait_with = [&](std::size_t busy_tries) {
+    write_file("twdata.dat", before);
+    plan.reset(first_calls_failing(call_kind::lock, std::vector<int>(busy_tries, system_error::lock_held)));
+    sector_file file(test_support::failing_file_calls());
+    file.open();
+    sector_record record;
+    const std::source_location site = std::source_location::current();
+    std::optional<error_location> failed_at;
+    try {
+      file.lock_and_read_record(3, record, site);
+      EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    } catch (const fatal_error& failure) {
+      EXPECT_EQ(failure.error_number(), error_number::permission_denied);
+      failed_at = failure.location();
+      EXPECT_EQ(*failed_at, location_of(site));
+      EXPECT_EQ(plan.count(call_kind::read), 0u) << "read under a lock not held";
+      EXPECT_EQ(read_file("twdata.dat"), before);
+    }
+    file.close();
+    EXPECT_EQ(plan.count(call_kind::lock), plan.pauses().size() + 1) << "a try after every pause";
+    return failed_at.has_value();
+  };
+
+  // A holder that never lets go.
+  EXPECT_TRUE(wait_with(1000));
+  const std::vector<int> pauses = plan.pauses();
+  ASSERT_FALSE(pauses.empty());
+  EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0), run_lock_wait_limit);
+  EXPECT_EQ(pauses.front(), first_lock_pause);
+  EXPECT_EQ(*std::max_element(pauses.begin(), pauses.end()), longest_lock_pause);
+  for (std::size_t i = 1; i + 1 < pauses.size(); ++i) {
+    EXPECT_EQ(pauses[i], std::min(2 * pauses[i - 1], longest_lock_pause)) << "pause " << i;
+  }
+
+  // Holders that let go in time, the last one at the try after the last
+  // pause, and one that lets go a try too late.
+  for (const std::size_t busy_tries : {std::size_t{0}, std::size_t{3}, pauses.size()}) {
+    SCOPED_TRACE(busy_tries);
+    EXPECT_FALSE(wait_with(busy_tries));
+    EXPECT_EQ(plan.pauses(), std::vector<int>(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(busy_tries)));
+  }
+  EXPECT_TRUE(wait_with(pauses.size() + 1));
 }
 
 // A write that fails or stores too few bytes is undone: the record's old
