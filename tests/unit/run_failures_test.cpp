@@ -214,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Sector 551, the first draw at noon, holds -1 fighters.
                       scenario{"SectorOfTheFirstDrawOccupied", {{"twdata.dat", universe({{551, -1}})}}},
                       scenario{"OtherSpelling", {{"TwData.Dat", universe({{551, 12}})}}},
+                      // As a run creates it; where names differ by case, the open
+                      // is followed by the question whether twdata.dat is there.
+                      scenario{"CreatedSpelling", {{"TWDATA.DAT", universe({{551, 12}})}}},
                       scenario{"FileEndingInsideTheRecord",
                                {{"twdata.dat", bytes(static_cast<std::size_t>(record_offset(551) + 40), 0x5A)}}}),
     [](const auto& test_case) { return test_case.param.name; });

@@ -88,34 +88,46 @@ TEST_F(PosixDataFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
   }
 }
 // A name of the data file that leads nowhere (a link into a volume that is
-// not mounted) is "Path not found", and nothing is created beside it; a link
-// to a file is followed.
+// not mounted) is "Path not found" when the lookup reaches it before a file
+// that opens, also beside a file in another spelling that the game would not
+// see written; nothing is created or written. A link to a file is followed.
 TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
   struct row {
     std::string link;
     bool target_exists;
+    std::string beside;   // a file under another spelling, or none
+    std::string written;  // the file that the run writes; none: "Path not found"
   };
   const row rows[] = {
-      {"twdata.dat", false}, {"TWDATA.DAT", false}, {"TwData.Dat", false},
-      {"twdata.dat", true},  {"TwData.Dat", true},
+      {"twdata.dat", false, "", ""},
+      {"TWDATA.DAT", false, "", ""},
+      {"TwData.Dat", false, "", ""},
+      {"twdata.dat", false, "TWDATA.DAT", ""},
+      {"twdata.dat", false, "TwData.Dat", ""},
+      {"TWDATA.DAT", false, "TwData.Dat", ""},
+      {"TWDATA.DAT", false, "twdata.dat", "twdata.dat"},
+      {"TwData.Dat", false, "TWDATA.DAT", "TWDATA.DAT"},
+      {"twdata.dat", true, "", "volume/twdata.dat"},
+      {"TwData.Dat", true, "", "volume/twdata.dat"},
+      {"twdata.dat", true, "TWDATA.DAT", "volume/twdata.dat"},
   };
   const bytes before = patterned_bytes(offset_of(4) + 126);
   const sector_record written = record_of(patterned_bytes(126));
-  for (const auto& [link, target_exists] : rows) {
-    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing"));
+  for (const auto& [link, target_exists, beside, written_file] : rows) {
+    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing") + (beside.empty() ? "" : " beside " + beside));
     test_support::scratch_directory inner;
-    if (target_exists) {
-      std::filesystem::create_directory("volume");
-      write_file("volume/twdata.dat", before);
-    }
+    std::filesystem::create_directory("volume");
+    if (target_exists) write_file("volume/twdata.dat", before);
+    if (!beside.empty()) write_file(beside, before);
     std::filesystem::create_symlink("volume/twdata.dat", link);
     const auto contents = test_support::directory_contents();
     plan.reset();
     sector_file file(test_support::failing_file_calls());
-    if (!target_exists) {
+    if (written_file.empty()) {
       EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
       EXPECT_FALSE(file.is_open());
       EXPECT_EQ(test_support::directory_contents(), contents);
+      EXPECT_TRUE(std::filesystem::is_empty("volume"));
       EXPECT_TRUE(std::none_of(plan.calls.begin(), plan.calls.end(),
                                [](const auto& call) { return (call.flags & O_CREAT) != 0; }));
       continue;
@@ -128,8 +140,41 @@ TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
     file.close();
     bytes expected = before;
     std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
-    EXPECT_EQ(read_file("volume/twdata.dat"), expected);
+    EXPECT_EQ(read_file(written_file), expected);
+    if (!beside.empty() && beside != written_file) {
+      EXPECT_EQ(read_file(beside), before);
+    }
     EXPECT_EQ(test_support::directory_contents().size(), contents.size());
+  }
+}
+// A create that finds the name there already: another run has just made the
+// file, between this run's lookup and its create, and the file that it made
+// is taken as it is, not emptied. Or the name leads nowhere, a link that the
+// lookup did not see: "Path not found". Here the first open of TWDATA.DAT and
+// the listing miss the file, as they would before the other run's create.
+TEST_F(PosixDataFile, ACreateThatFindsTheNameThereTakesTheFileThatIsThere) {
+  const bytes other_run = patterned_bytes(offset_of(4) + 200);
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "the other run's file" : "a link to nothing");
+    test_support::scratch_directory inner;
+    write_file("TWDATA.DAT", other_run);
+    std::vector<test_support::injected_failure> misses{{call_kind::open, 2, ENOENT}, {call_kind::readdir, 1, 0}};
+    if (!opens) misses.push_back({call_kind::open, 4, ENOENT});
+    plan.reset(misses);
+    sector_file file(test_support::failing_file_calls());
+    if (!opens) {
+      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
+      EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
+      continue;
+    }
+    file.open();
+    ASSERT_EQ(plan.count(call_kind::open), 4u) << "twdata.dat, TWDATA.DAT, the create, the open after it";
+    EXPECT_TRUE(plan.calls[plan.calls.size() - 2].creates);
+    sector_record record;
+    file.read_record(4, record);
+    EXPECT_EQ(bytes_of(record), slice(other_run, offset_of(4), 126));
+    file.close();
+    EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
   }
 }
 // An entry that the first opens missed but that opens by the time the
