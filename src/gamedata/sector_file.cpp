@@ -50,6 +50,13 @@ void sector_file::open(const std::source_location& where) {
     name_ = {};  // gone since the last open: look for it anew
     first_access_ = access::read_write;
   }
+  look_up_and_open(where);
+}
+
+// The first open of the run, or one after the file has gone: by the names in
+// their order, then by the directory, else the file is created. Apart from
+// open, so that the search loop, which open joins, does not carry it.
+void sector_file::look_up_and_open(const std::source_location& where) {
   if (open_existing(exact_name, where)) return;
   // Where names differ by case, the capitals of a created file come next,
   // unless "twdata.dat" is there and leads nowhere: the game opens that one.

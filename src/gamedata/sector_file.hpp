@@ -93,6 +93,7 @@ class sector_file {
  private:
   using file_name = data_file::file_name;
 
+  [[gnu::cold]] void look_up_and_open(const std::source_location& where);
   data_file::handle open_with_access_steps(const char* name, data_file::opened& last) noexcept;
   bool open_existing(const char* name, const std::source_location& where);
   void take_run_lock(const std::source_location& where);
