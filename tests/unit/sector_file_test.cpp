@@ -197,6 +197,37 @@ TEST_F(SectorFile, TakesNoLockOnAFileOpenForReadingOnly) {
   EXPECT_EQ(plan.count(call_kind::lock), 0u);
 }
 
+// A create that finds the name there already: another run has just made the
+// file, between this run's lookup and its create, and the file that it made
+// is taken as it is, not emptied. Or the name leads nowhere, a link that the
+// lookup did not see (Wine shows Windows programs no link to nothing, and its
+// create finds one in another spelling): "Path not found". The lookup is
+// made to miss the file, as it would before the other run's create.
+TEST_F(SectorFile, ACreateThatFindsTheNameThereTakesTheFileThatIsThere) {
+  const bytes other_run = patterned_bytes(offset_of(4) + 200);
+  write_file("TWDATA.DAT", other_run);
+  constexpr int create = test_support::opens_before_the_create + 1;
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "the other run's file" : "a link to nothing");
+    std::vector<injected_failure> misses = test_support::lookup_missing_the_file;
+    if (!opens) misses.push_back({call_kind::open, create + 1, system_error::no_such_file});
+    plan.reset(misses);
+    sector_file file(test_support::failing_file_calls());
+    if (opens) {
+      file.open();
+      ASSERT_EQ(plan.count(call_kind::open), static_cast<std::size_t>(create + 1)) << "the lookup, the create, an open";
+      EXPECT_TRUE(plan.calls[plan.calls.size() - 2].creates);
+      sector_record record;
+      file.read_record(4, record);
+      EXPECT_EQ(bytes_of(record), slice(other_run, offset_of(4), 126));
+      file.close();
+    } else {
+      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
+    }
+    EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
+  }
+}
+
 // While another holds the run lock, the lock is tried again after pauses
 // that grow from the first to the longest, and add up to the limit: then the
 // wait ends with "Permission denied" at the caller's location, nothing read

@@ -147,36 +147,6 @@ TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
     EXPECT_EQ(test_support::directory_contents().size(), contents.size());
   }
 }
-// A create that finds the name there already: another run has just made the
-// file, between this run's lookup and its create, and the file that it made
-// is taken as it is, not emptied. Or the name leads nowhere, a link that the
-// lookup did not see: "Path not found". Here the first open of TWDATA.DAT and
-// the listing miss the file, as they would before the other run's create.
-TEST_F(PosixDataFile, ACreateThatFindsTheNameThereTakesTheFileThatIsThere) {
-  const bytes other_run = patterned_bytes(offset_of(4) + 200);
-  for (const bool opens : {true, false}) {
-    SCOPED_TRACE(opens ? "the other run's file" : "a link to nothing");
-    test_support::scratch_directory inner;
-    write_file("TWDATA.DAT", other_run);
-    std::vector<test_support::injected_failure> misses{{call_kind::open, 2, ENOENT}, {call_kind::readdir, 1, 0}};
-    if (!opens) misses.push_back({call_kind::open, 4, ENOENT});
-    plan.reset(misses);
-    sector_file file(test_support::failing_file_calls());
-    if (!opens) {
-      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
-      EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
-      continue;
-    }
-    file.open();
-    ASSERT_EQ(plan.count(call_kind::open), 4u) << "twdata.dat, TWDATA.DAT, the create, the open after it";
-    EXPECT_TRUE(plan.calls[plan.calls.size() - 2].creates);
-    sector_record record;
-    file.read_record(4, record);
-    EXPECT_EQ(bytes_of(record), slice(other_run, offset_of(4), 126));
-    file.close();
-    EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
-  }
-}
 // An entry that the first opens missed but that opens by the time the
 // directory is read (another run has just created it) is taken, not created
 // again nor taken for a link to nothing.

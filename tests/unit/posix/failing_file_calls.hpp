@@ -59,8 +59,15 @@ inline constexpr int no_room = ENOSPC;
 inline constexpr int no_memory = ENOMEM;
 inline constexpr int too_many_open_files = EMFILE;
 inline constexpr int lock_held = EAGAIN;  // by another process
-inline constexpr int already_there = EEXIST;
+inline constexpr int no_such_file = ENOENT;
 }  // namespace system_error
+
+// The failures that make the lookup of a first open miss the TWDATA.DAT that
+// is there, up to the create: its open, and the listing, which ends at once.
+// The create is the open after them.
+inline const std::vector<injected_failure> lookup_missing_the_file{{call_kind::open, 2, ENOENT},
+                                                                   {call_kind::readdir, 1, 0}};
+inline constexpr int opens_before_the_create = 2;
 
 // The calls that close the file while the run lock is held.
 inline const std::vector<call_kind> closing_locked_file{call_kind::close};

@@ -85,38 +85,6 @@ TEST_F(WindowsDataFile, AnEntryThatDoesNotOpenIsPathNotFound) {
   EXPECT_EQ(test_support::directory_contents(), contents);
 }
 
-// A create that finds the name there already: another run has just made the
-// file, between this run's lookup and its create, and the file that it made
-// is taken as it is, not emptied. Or the name leads nowhere, a link that the
-// lookup did not see (Wine shows Windows programs no link to nothing, and its
-// create finds one in another spelling): "Path not found". Here the first
-// open and the attributes miss the file, as they would before the other
-// run's create.
-TEST_F(WindowsDataFile, ACreateThatFindsTheNameThereTakesTheFileThatIsThere) {
-  const bytes other_run = patterned_bytes(offset_of(4) + 200);
-  write_file("TWDATA.DAT", other_run);
-  for (const bool opens : {true, false}) {
-    SCOPED_TRACE(opens ? "the other run's file" : "a link to nothing");
-    std::vector<test_support::injected_failure> misses{{call_kind::open, 1, ERROR_FILE_NOT_FOUND},
-                                                       {call_kind::attributes, 1, ERROR_FILE_NOT_FOUND}};
-    if (!opens) misses.push_back({call_kind::open, 3, ERROR_FILE_NOT_FOUND});
-    plan.reset(misses);
-    sector_file file(test_support::failing_file_calls());
-    if (!opens) {
-      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
-    } else {
-      file.open();
-      ASSERT_EQ(plan.count(call_kind::open), 3u) << "twdata.dat, the create, the open after it";
-      EXPECT_TRUE(plan.calls[plan.calls.size() - 2].creates);
-      sector_record record;
-      file.read_record(4, record);
-      EXPECT_EQ(bytes_of(record), slice(other_run, offset_of(4), 126));
-      file.close();
-    }
-    EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
-  }
-}
-
 // One call of open, read, write, close failing with a code of GetLastError:
 // the error number raised, at the location that the operation's caller
 // passed.

@@ -55,8 +55,15 @@ inline constexpr int no_room = ERROR_DISK_FULL;
 inline constexpr int no_memory = ERROR_NOT_ENOUGH_MEMORY;
 inline constexpr int too_many_open_files = ERROR_TOO_MANY_OPEN_FILES;
 inline constexpr int lock_held = ERROR_LOCK_VIOLATION;  // by another handle
-inline constexpr int already_there = ERROR_FILE_EXISTS;
+inline constexpr int no_such_file = ERROR_FILE_NOT_FOUND;
 }  // namespace system_error
+
+// The failures that make the lookup of a first open miss the TWDATA.DAT that
+// is there, up to the create: its one open, and the attributes (as Wine's
+// lookup misses a link to nothing). The create is the open after them.
+inline const std::vector<injected_failure> lookup_missing_the_file{{call_kind::open, 1, ERROR_FILE_NOT_FOUND},
+                                                                   {call_kind::attributes, 1, ERROR_FILE_NOT_FOUND}};
+inline constexpr int opens_before_the_create = 1;
 
 // The calls that close the file while the run lock is held.
 inline const std::vector<call_kind> closing_locked_file{call_kind::unlock, call_kind::close};
