@@ -106,8 +106,8 @@ locked try_lock_byte(const file_system_calls& calls, handle file, std::int64_t o
 // signal whose handler returns does not cut it short.
 void pause_for(const file_system_calls& calls, int milliseconds) noexcept;
 
-// Releases the file, and the byte that lock_byte took (-1 for none). The file
-// is released even when the close fails.
+// Releases the file, and the byte that try_lock_byte took (-1 for none). The
+// file is released even when the close fails.
 error close_file(const file_system_calls& calls, handle file, std::int64_t locked_byte) noexcept;
 
 }  // namespace data_file
