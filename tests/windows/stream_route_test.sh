@@ -32,6 +32,10 @@ both() {
     fail "$case: the directory holds '$(ls -A "$windows" | tr '\n' ' ')', on Linux '$(ls -A "$linux" | tr '\n' ' ')'"
   local name
   for name in $(ls -A "$linux"); do
+    if [ -L "$linux/$name" ]; then
+      [ "$(readlink "$linux/$name")" = "$(readlink "$windows/$name")" ] || fail "$case: the link $name differs"
+      continue
+    fi
     cmp -s "$linux/$name" "$windows/$name" || fail "$case: $name differs: $(cmp "$linux/$name" "$windows/$name" 2>&1)"
   done
 }
@@ -53,6 +57,18 @@ both 13:00:00.00 : X:2 M:12 34 '1E2#'
 both 12:00:00.00 : "$(printf 'X:1 M:500%117s' '')"
 # The arguments as the runtime splits them: no wildcard is expanded.
 both 12:00:00.00 'touch M:a M:b' X:1 'M:*'
+# The arguments as typed, in UTF-8, with no look-alike of the code page in
+# the place of a character: fullwidth digits are no digits, a fullwidth
+# quotation mark quotes nothing, a fullwidth M: is no marker and a fullwidth
+# % no suffix, and the 126 characters of the command line are counted in
+# bytes, three for each of these characters outside the code page (126
+# bytes, then 127).
+both 12:00:00.00 : 'X:１' 'M:５００'
+both 12:00:00.00 : X:1 'M:＂5 0＂'
+both 12:00:00.00 : X:1 'Ｍ：500'
+both 12:00:00.00 : X:1 'M:1.5％'
+both 12:00:00.00 : X:1 "M:$(printf '中%.0s' $(seq 40))"
+both 12:00:00.00 : X:1 "M:5$(printf '中%.0s' $(seq 40))"
 # The local time of day, in another zone than UTC.
 zone=America/New_York both 12:00:00.00 : X:1 M:500
 
@@ -63,6 +79,9 @@ both 07:30:15.25 "$universe; $(declare -f offset_of fighters); fighters twdata.d
   fighters twdata.dat 341 ff7f; fighters twdata.dat 286 0000" X:1 M:500
 both 12:00:00.00 "head -c $(($(offset_of 1000) + 126)) /dev/zero > TwData.Dat" X:1 M:500
 both 18:45:00.50 "head -c $(($(offset_of 957) + 50)) /dev/urandom > twdata.dat" X:3 M:1000
+# A link to nothing, in either spelling: "Path not found", nothing created.
+both 12:00:00.00 "ln -s $scratch/nowhere/twdata.dat twdata.dat" X:1 M:500
+both 12:00:00.00 "ln -s $scratch/nowhere/twdata.dat TwData.Dat" X:1 M:500
 
 # Refusals of the command line (exit status 2) and fatal errors (exit status
 # 1, the report line, no key wait): numbers that do not fit, a suffix that the
