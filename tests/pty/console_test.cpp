@@ -64,7 +64,8 @@ struct piece {
 };
 
 // The row holds the pieces from column 1 on, then blanks in `blank` (a CGA
-// colour, or -1 for cells the program never touched).
+// colour, or -1 for cells in the terminal's own colours: never touched by the
+// program, or given back to those colours at its end).
 void expect_row(const vterm_session& terminal, int row, const std::vector<piece>& pieces, int blank) {
   int column = 1;
   for (const auto& p : pieces) {
@@ -82,9 +83,7 @@ void expect_row(const vterm_session& terminal, int row, const std::vector<piece>
     const screen_cell c = terminal.cell(row, column);
     EXPECT_EQ(c.character, U' ') << "row " << row << " column " << column;
     EXPECT_EQ(c.background, blank < 0 ? -1 : 0) << "row " << row << " column " << column;
-    if (blank >= 0) {
-      EXPECT_EQ(c.foreground, ansi_index(blank)) << "row " << row << " column " << column;
-    }
+    EXPECT_EQ(c.foreground, blank < 0 ? -1 : ansi_index(blank)) << "row " << row << " column " << column;
   }
 }
 
@@ -97,6 +96,13 @@ void expect_handed_back(vterm_session& terminal, int row, int column) {
   const termios modes = terminal.terminal_modes();
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ICANON);
+  // The shell's prompt at the cursor, and the rest of its row, are in the
+  // terminal's own colours: no band of the run's black around it.
+  terminal.feed("$ ");
+  for (int c = column; c <= terminal.width(); ++c) {
+    EXPECT_EQ(terminal.cell(row, c).foreground, -1) << "after the run, column " << c;
+    EXPECT_EQ(terminal.cell(row, c).background, -1) << "after the run, column " << c;
+  }
   // What comes next is in default colours, and a line feed on the row above
   // the bottom one moves down instead of scrolling a region.
   terminal.feed("\033[" + std::to_string(terminal.height() - 1) + ";1Hz\r\n");
@@ -194,7 +200,8 @@ TEST(ConsoleOnTerminal, NormalRunAt80By25) {
   expect_row(terminal, 8, {{"Kestrovans engaging Toll Formation.", 3}}, 7);
   expect_row(terminal, 9, {}, 7);
   expect_row(terminal, 10, {{"Done! ", 10}}, 7);
-  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, 7);  // cleared, the bottom row too
+  // Cleared, the bottom row too, and given back to the terminal's own colours.
+  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 11, 1);
   EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
 }
@@ -242,9 +249,12 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
         const cell& want = expected.at(row, column);
         const screen_cell got = terminal.cell(row, column);
         EXPECT_EQ(got.character, static_cast<char32_t>(want.character)) << row << "," << column;
-        // A blank takes the background of its attribute; its foreground
-        // colour shows nowhere.
-        EXPECT_EQ(got.background, 0) << row << "," << column;
+        // From the cursor on, the blanks are given back to the terminal's
+        // own colours. Before it a blank takes the background of its
+        // attribute; its foreground colour shows nowhere.
+        const bool given_back = row > expected.cursor_row() ||
+                                (row == expected.cursor_row() && column >= expected.cursor_column());
+        EXPECT_EQ(got.background, given_back ? -1 : 0) << row << "," << column;
         if (want.character != ' ') {
           EXPECT_EQ(got.foreground, ansi_index(want.colour & 0x0F)) << row << "," << column;
           EXPECT_EQ(got.blink, (want.colour & 0x80) != 0) << row << "," << column;
@@ -288,10 +298,10 @@ TEST(ConsoleOnTerminal, RefusalFromTheBottomRowLeavesTheBottomRowAlone) {
     // The window scrolled once to start on row 24 and once at the line end.
     for (int row = 1; row <= 21; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row + 3), 80));
     EXPECT_EQ(terminal.row_text(22), padded("$ kestrovan X:1", 80));
-    // Both rows came in with the scrolls, blank in the colour of the moment.
-    expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
-    EXPECT_EQ(terminal.row_text(24), std::string(80, ' '));
-    EXPECT_EQ(terminal.cell(24, 1).background, 0);
+    // Both rows came in with the scrolls, blank in the colour of the moment;
+    // but for the refusal they are given back to the terminal's own colours.
+    expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, -1);
+    expect_row(terminal, 24, {}, -1);
     expect_row(terminal, 25, {}, -1);
     expect_handed_back(terminal, 24, 1);
   }
@@ -304,8 +314,8 @@ TEST(ConsoleOnTerminal, TrueColourTerminalGetsTheVgaPalette) {
   const struct {
     int row, column;
     unsigned rgb;
-  } cases[] = {{1, 1, 0xFF5555}, {2, 32, 0x555555}, {2, 34, 0xFF55FF}, {5, 1, 0x55FFFF},
-               {6, 1, 0x00AAAA}, {10, 1, 0x55FF55}, {20, 1, 0xAAAAAA}};
+  } cases[] = {{1, 1, 0xFF5555}, {2, 32, 0x555555}, {2, 34, 0xFF55FF}, {4, 1, 0xAAAAAA},
+               {5, 1, 0x55FFFF}, {6, 1, 0x00AAAA}, {10, 1, 0x55FF55}};
   for (const auto& c : cases) {
     const screen_cell got = terminal.cell(c.row, c.column);
     EXPECT_EQ(got.foreground, -2) << c.row << "," << c.column;
@@ -338,7 +348,8 @@ TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
             "Kestrovans engaging Toll Formation.\r\n"
             "\r\n"
             "Done! \r\n");
-  for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, 7);
+  // Cleared, and given back to the terminal's own colours at the end.
+  for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 1, 1);
 }
 
@@ -364,13 +375,19 @@ TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
   ASSERT_TRUE(WIFEXITED(terminal.finish()));
 
   expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
-  expect_row(terminal, 7, {}, 7);  // the report's own line end first
+  // The report's own line end first. From there on the run's blanks went back
+  // to the terminal's own colours before the report: the report and the
+  // prompt stand on cells of those colours, to the end of their rows.
+  expect_row(terminal, 7, {}, -1);
   const std::string report = terminal.row_text(8);
   EXPECT_EQ(report.substr(0, 39), "Overflow in module KESTROV  at address ");
-  for (int column = 1; column <= 48; ++column) {
+  for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(terminal.cell(8, column).foreground, -1) << column;
     EXPECT_EQ(terminal.cell(8, column).background, -1) << column;
   }
+  expect_row(terminal, 9, {}, -1);
+  EXPECT_EQ(terminal.row_text(10), padded("Hit any key to return to system", 80));
+  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   const int end_row = terminal.cursor_row();
   EXPECT_GE(end_row, 9);
   expect_handed_back(terminal, end_row, 1);
@@ -387,7 +404,8 @@ TEST(ConsoleOnTerminal, InterruptKeysDoNotStopTheRun) {
   terminal.type("\003\034");  // Ctrl-C, Ctrl-backslash
   EXPECT_EQ(terminal.finish(), 2 << 8);
   // With no answer the cursor counts as on the bottom row.
-  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
+  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, -1);
+  expect_row(terminal, 24, {}, -1);
   expect_handed_back(terminal, 24, 1);
 }
 

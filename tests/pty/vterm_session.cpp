@@ -44,9 +44,16 @@ unsigned rgb_of(const VTermScreen* screen, VTermColor colour) {
 
 }  // namespace
 
-vterm_session::vterm_session(int width, int height)
+vterm_session::vterm_session(int width, int height, default_colours colours)
     : width_(width), height_(height), vterm_(vterm_new(height, width)), screen_(vterm_obtain_screen(vterm_)) {
   vterm_set_utf8(vterm_, 0);
+  VTermColor foreground;
+  VTermColor background;
+  vterm_color_rgb(&foreground, static_cast<uint8_t>(colours.foreground >> 16), static_cast<uint8_t>(colours.foreground >> 8),
+                  static_cast<uint8_t>(colours.foreground));
+  vterm_color_rgb(&background, static_cast<uint8_t>(colours.background >> 16), static_cast<uint8_t>(colours.background >> 8),
+                  static_cast<uint8_t>(colours.background));
+  vterm_state_set_default_colors(vterm_obtain_state(vterm_), &foreground, &background);
   vterm_output_set_callback(vterm_, answer, this);
   vterm_screen_set_callbacks(screen_, &screen_callbacks, &cursor_visible_);
   vterm_screen_reset(screen_, 1);
