@@ -427,6 +427,38 @@ TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
   }
 }
 
+// A run whose terminal is not its controlling one (started with setsid) has
+// nobody at its console: the shell may have the terminal back already, and a
+// key read would be the shell's. So it reads nothing from the terminal: no
+// key wait after its report, and no question where the cursor is.
+TEST(ConsoleOnTerminal, ARunThatDoesNotControlItsTerminalReadsNoKey) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool unopenable;
+    int status;
+    const char* shown;
+  } cases[] = {
+      {"fatal error", {"X:1", "M:500"}, true, 1, "\r\nPath/File access error in module KESTROV  at address "},
+      {"refusal", {"X:1"}, false, 2, "Invalid command line parameters!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_directory game;
+    if (c.unopenable) make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    run_options options = kestrovan_with(c.arguments, game);
+    options.controlling_terminal = false;
+    terminal.start(options);
+    if (terminal.pump_until([&] { return shows(terminal, "Hit any key"); })) answer_the_key_wait(terminal);
+    EXPECT_EQ(terminal.finish(), c.status << 8);
+    EXPECT_TRUE(shows(terminal, c.shown));
+    EXPECT_FALSE(shows(terminal, "Hit any key"));
+    EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
+    EXPECT_TRUE(terminal.cursor_visible());
+  }
+}
+
 // Stopped from outside during the key wait, the run gives the terminal back
 // as it found it. Continued, it takes it again and one key without Enter
 // ends the wait; ended instead, as a shell ends a stopped job (SIGTERM, then

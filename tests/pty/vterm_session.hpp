@@ -45,6 +45,9 @@ struct run_options {
   // discards job-control stops for it. The shell keeps out of the terminal,
   // waits for the program and ends with its exit status.
   bool as_job = false;
+  // false: the terminal is not the program's controlling terminal (as for a
+  // program started with setsid from a shell), and it has none.
+  bool controlling_terminal = true;
   std::chrono::milliseconds time_limit{10000};
 };
 

@@ -50,10 +50,10 @@ cursor_answer read_cursor_answer(std::string_view answer) noexcept {
 }
 
 bool in_foreground(int fd) noexcept {
-  // Fails for a terminal that is not the controlling one: that one cannot
-  // stop the run.
+  // Fails for a terminal that is not the controlling one (a run under
+  // setsid): the shell that started the run may have it back already.
   const pid_t foreground = tcgetpgrp(fd);
-  return foreground == -1 || foreground == getpgrp();
+  return foreground != -1 && foreground == getpgrp();
 }
 
 namespace {
