@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "platform/posix/terminal.hpp"
 #include "vterm_session.hpp"
 
 namespace kestrovan::pty {
@@ -460,9 +461,10 @@ TEST(ConsoleOnTerminal, ARunThatDoesNotControlItsTerminalReadsNoKey) {
 }
 
 // Stopped from outside during the key wait, the run gives the terminal back
-// as it found it. Continued, it takes it again and one key without Enter
-// ends the wait; ended instead, as a shell ends a stopped job (SIGTERM, then
-// SIGCONT), it leaves the terminal handed back.
+// as it found it. Continued, it takes it again, and a second stop hands it
+// back as the first did. Continued once more, one key without Enter ends the
+// wait; ended instead, as a shell ends a stopped job (SIGTERM, then SIGCONT),
+// it leaves the terminal handed back.
 TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAgain) {
   for (const bool ended : {false, true}) {
     SCOPED_TRACE(ended ? "ended while stopped" : "continued");
@@ -477,14 +479,25 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
     const termios waiting = terminal.terminal_modes();
     ASSERT_FALSE(waiting.c_lflag & (ICANON | ECHO | ISIG));
 
-    kill(run, SIGTSTP);
-    ASSERT_TRUE(terminal.pump_until([&] { return stopped(run); }));
-    const termios found = terminal.terminal_modes();
-    EXPECT_TRUE((found.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG));
-    // What the run wrote before it stopped reaches the terminal in the
-    // system's own time; the hand-back makes the cursor visible last.
-    EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
-    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+    termios found{};
+    for (int stop = 1; stop <= 2; ++stop) {
+      SCOPED_TRACE("stop " + std::to_string(stop));
+      if (stop == 2) {
+        kill(run, SIGCONT);
+        // The take-again comes in one write.
+        ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
+        EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
+        EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
+      }
+      kill(run, SIGTSTP);
+      ASSERT_TRUE(terminal.pump_until([&] { return stopped(run); }));
+      found = terminal.terminal_modes();
+      EXPECT_TRUE((found.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG));
+      // What the run wrote before it stopped reaches the terminal in the
+      // system's own time; the hand-back makes the cursor visible last.
+      EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+      EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+    }
 
     const int prompt_row = row_starting(terminal, "Hit any key to return to system");
     ASSERT_GT(prompt_row, 0);
@@ -495,9 +508,7 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
       expect_handed_back(terminal, prompt_row, 32);
     } else {
       kill(run, SIGCONT);
-      // The take-again comes in one write.
       ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
-      EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
       EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
       answer_the_key_wait(terminal);
       EXPECT_EQ(terminal.finish(), 1 << 8);
@@ -505,6 +516,35 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
     }
     EXPECT_TRUE(same_modes(terminal.terminal_modes(), found));
   }
+}
+
+// A run that leads its own session (ssh -t host kestrovan ...) has no shell
+// that watches it: the system discards a stop signal for it. It hands the
+// terminal back for the stop all the same, then takes it again at once,
+// and the key wait goes on in its own modes.
+TEST(ConsoleOnTerminal, AStopDiscardedForASessionLeaderTakesTheTerminalAgain) {
+  scratch_directory game;
+  make_data_file_unopenable(game);
+  vterm_session terminal(80, 25);
+  terminal.start(kestrovan_with({"X:1", "M:500"}, game, real_clock));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
+  const int prompt_row = row_starting(terminal, "Hit any key to return to system");
+  const termios waiting = terminal.terminal_modes();
+  const std::size_t prompt_end = terminal.output().size();
+  kill(terminal.pid(), SIGTSTP);
+  const auto given_back_and_taken_again = [&] {
+    const std::string& output = terminal.output();
+    const std::size_t given_back = output.find(terminal::restore_sequence, prompt_end);
+    return given_back != std::string::npos && output.find(terminal::take_sequence(25), given_back) != std::string::npos;
+  };
+  ASSERT_TRUE(terminal.pump_until(given_back_and_taken_again));
+  EXPECT_FALSE(stopped(terminal.pid()));
+  EXPECT_FALSE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
+  EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
+  answer_the_key_wait(terminal);
+  EXPECT_EQ(terminal.finish(), 1 << 8);
+  expect_handed_back(terminal, prompt_row + 1, 1);
 }
 
 // The next command, typed while the run works, is the shell's: a normal run
@@ -526,25 +566,42 @@ TEST(ConsoleOnTerminal, KeysTypedAheadAreLeftForTheShell) {
   EXPECT_FALSE(file_text(game.path() + "/before").empty());
 }
 
-// A run in the background has nobody at its console: its report, no key
-// wait, exit status 1, and nothing on the way that stops it.
-TEST(ConsoleOnTerminal, FailingRunInTheBackgroundReportsWithoutWaiting) {
-  scratch_directory game;
-  make_data_file_unopenable(game);
-  vterm_session terminal(80, 25);
-  terminal.start(interactive_shell(game));
-  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
-  terminal.type(KESTROVAN_PROGRAM " X:1 M:500 & wait $!; echo \"<status:$?>\"\r");
-  const std::regex status("<status:[0-9]+>");
-  EXPECT_TRUE(terminal.pump_until(
-      [&] { return std::regex_search(terminal.output(), status) || shows(terminal, "Stopped"); }));
-  EXPECT_TRUE(shows(terminal, "<status:1>")) << terminal.output();
-  EXPECT_TRUE(shows(terminal, "\r\nPath/File access error in module KESTROV  at address "));
-  EXPECT_FALSE(shows(terminal, "Hit any key"));
-  EXPECT_FALSE(shows(terminal, "Stopped"));
-  terminal.type("exit\r");
-  EXPECT_EQ(terminal.finish(), 0);
-  EXPECT_TRUE(terminal.cursor_visible());
+// A run in the background has nobody at its console: no key wait after its
+// report, no question where the cursor is before its refusal, the modes left
+// alone, and nothing on the way that stops it.
+TEST(ConsoleOnTerminal, RunsInTheBackgroundNeitherWaitNorStop) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    bool unopenable;
+    const char* status;
+    const char* shown;
+  } cases[] = {
+      {"fatal error", "X:1 M:500", true, "<status:1>", "\r\nPath/File access error in module KESTROV  at address "},
+      {"refusal", "X:1", false, "<status:2>", "Invalid command line parameters!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_directory game;
+    if (c.unopenable) make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    terminal.start(interactive_shell(game));
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+    terminal.type(std::string("stty -g > before; " KESTROVAN_PROGRAM " ") + c.arguments +
+                  " & wait $!; echo \"<status:$?>\"; stty -g > after\r");
+    const std::regex status("<status:[0-9]+>");
+    EXPECT_TRUE(terminal.pump_until(
+        [&] { return std::regex_search(terminal.output(), status) || shows(terminal, "Stopped"); }));
+    EXPECT_TRUE(shows(terminal, c.status)) << terminal.output();
+    EXPECT_TRUE(shows(terminal, c.shown));
+    EXPECT_FALSE(shows(terminal, "Hit any key"));
+    EXPECT_FALSE(shows(terminal, "Stopped"));
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(file_text(game.path() + "/before"), file_text(game.path() + "/after"));
+    EXPECT_FALSE(file_text(game.path() + "/before").empty());
+  }
 }
 
 }  // namespace

@@ -178,10 +178,14 @@ TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
   // are in its input queue before the wait starts.
   type(master_, "xy");
   ASSERT_EQ(read_until(master_, "xy", 2s), "xy");
-  pause_ = 1s;  // long enough that "z" lands inside it on a loaded machine
+  // Under a second, so that its fraction counts, and long enough that "z"
+  // lands inside it on a loaded machine.
+  pause_ = 900ms;
   auto waiting = start_wait();
   EXPECT_EQ(read_until(master_, prompt, 2s), prompt);
-  // Typed during the pause: neither echoed nor taken as the key.
+  // Typed during the pause, well after its start: neither echoed nor taken
+  // as the key.
+  std::this_thread::sleep_for(300ms);
   type(master_, "z");
   std::this_thread::sleep_for(pause_ + 400ms);
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "a typed-ahead key ended the wait";
