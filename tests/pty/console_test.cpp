@@ -484,10 +484,10 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
       SCOPED_TRACE("stop " + std::to_string(stop));
       if (stop == 2) {
         kill(run, SIGCONT);
-        // The take-again comes in one write.
-        ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
+        // The take-again comes in one write, then the modes follow.
+        ASSERT_TRUE(terminal.pump_until(
+            [&] { return !terminal.cursor_visible() && same_modes(terminal.terminal_modes(), waiting); }));
         EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
-        EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
       }
       kill(run, SIGTSTP);
       ASSERT_TRUE(terminal.pump_until([&] { return stopped(run); }));
@@ -508,8 +508,8 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
       expect_handed_back(terminal, prompt_row, 32);
     } else {
       kill(run, SIGCONT);
-      ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
-      EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
+      ASSERT_TRUE(terminal.pump_until(
+          [&] { return !terminal.cursor_visible() && same_modes(terminal.terminal_modes(), waiting); }));
       answer_the_key_wait(terminal);
       EXPECT_EQ(terminal.finish(), 1 << 8);
       expect_handed_back(terminal, prompt_row + 1, 1);
@@ -521,7 +521,7 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
 // A run that leads its own session (ssh -t host kestrovan ...) has no shell
 // that watches it: the system discards a stop signal for it. It hands the
 // terminal back for the stop all the same, then takes it again at once,
-// and the key wait goes on in its own modes.
+// and the key wait goes on in its own modes; so again at the next stop.
 TEST(ConsoleOnTerminal, AStopDiscardedForASessionLeaderTakesTheTerminalAgain) {
   scratch_directory game;
   make_data_file_unopenable(game);
@@ -530,18 +530,25 @@ TEST(ConsoleOnTerminal, AStopDiscardedForASessionLeaderTakesTheTerminalAgain) {
   ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
   const int prompt_row = row_starting(terminal, "Hit any key to return to system");
   const termios waiting = terminal.terminal_modes();
-  const std::size_t prompt_end = terminal.output().size();
-  kill(terminal.pid(), SIGTSTP);
-  const auto given_back_and_taken_again = [&] {
-    const std::string& output = terminal.output();
-    const std::size_t given_back = output.find(terminal::restore_sequence, prompt_end);
-    return given_back != std::string::npos && output.find(terminal::take_sequence(25), given_back) != std::string::npos;
-  };
-  ASSERT_TRUE(terminal.pump_until(given_back_and_taken_again));
-  EXPECT_FALSE(stopped(terminal.pid()));
-  EXPECT_FALSE(terminal.cursor_visible());
-  EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
-  EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
+  std::size_t seen = terminal.output().size();
+  for (int stop = 1; stop <= 2; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    kill(terminal.pid(), SIGTSTP);
+    std::size_t taken_again = std::string::npos;
+    const auto given_back_and_taken_again = [&] {
+      const std::string& output = terminal.output();
+      const std::size_t given_back = output.find(terminal::restore_sequence, seen);
+      if (given_back != std::string::npos) taken_again = output.find(terminal::take_sequence(25), given_back);
+      return taken_again != std::string::npos;
+    };
+    // The screen is taken again first, then the modes follow.
+    ASSERT_TRUE(terminal.pump_until(
+        [&] { return given_back_and_taken_again() && same_modes(terminal.terminal_modes(), waiting); }));
+    seen = taken_again;
+    EXPECT_FALSE(stopped(terminal.pid()));
+    EXPECT_FALSE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
+  }
   answer_the_key_wait(terminal);
   EXPECT_EQ(terminal.finish(), 1 << 8);
   expect_handed_back(terminal, prompt_row + 1, 1);
