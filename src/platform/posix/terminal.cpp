@@ -165,8 +165,8 @@ void terminal::erase_at(int row, int column, std::string_view erase) {
     pending_ += erase;
     return;
   }
-  // Elsewhere the cursor goes there and back: saved and restored, a deferred
-  // wrap with it.
+  // Elsewhere the cursor is saved, moved there and restored, so that it
+  // stays where the run left it.
   pending_ += "\0337\033[";
   append_number(pending_, row);
   pending_ += ';';

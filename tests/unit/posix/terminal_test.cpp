@@ -141,7 +141,8 @@ TEST_F(TerminalBytes, ColoursResetBehindItsBackAreSentAgain) {
 
 // The erasing sequences blank in the colours in use: the terminal's own after
 // SGR 0. Away from the cursor they go there and back with the cursor saved,
-// so that the cursor stays where the run left it, a deferred wrap included.
+// so that the cursor stays where the run left it, also while it waits in
+// column W for its deferred wrap.
 TEST_F(TerminalBytes, BlanksGivenBackAreErasedInTheTerminalsOwnColours) {
   const struct {
     const char* name;
