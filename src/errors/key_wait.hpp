@@ -23,8 +23,8 @@ struct key_wait_channel {
 
 // A person is at the console: both standard input and standard output are
 // the console (terminals, or the Windows console), and on a terminal the run
-// has its foreground (a run started with & has nobody at its console). Only
-// then is a key awaited.
+// has its foreground (a run started with &, or one that does not control its
+// terminal, has nobody at its console). Only then is a key awaited.
 bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 
 // Writes a line end and "Hit any key to return to system", pauses, discards

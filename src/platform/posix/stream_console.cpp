@@ -18,6 +18,14 @@ void stream_console::clear_screen() {
   append_attribute(clearing, attribute_, depth_);
   clearing += "\033[2J\033[H\033[0m";
   write_all(screen_fd_, clearing);
+  cleared_ = true;
+}
+
+void stream_console::hand_back() {
+  // Whatever came to the terminal meanwhile stands before its cursor.
+  if (cleared_) write_all(screen_fd_, "\033[0m\033[J");
+  cleared_ = false;
+  control_.release();
 }
 
 void stream_console::set_colour(int colour_number, call_site where) {

@@ -11,7 +11,8 @@ namespace kestrovan {
 // The console when standard output is not a terminal: the texts as plain
 // bytes, CR LF for each line end, no colour. Failed writes are ignored.
 // clear_screen blanks the terminal on screen_fd (owned, closed at the end),
-// when there is one, in the current colour, and resets its colours after.
+// when there is one, in the current colour, and resets its colours after; the
+// hand-back blanks it again from the terminal's cursor on in its own colours.
 // The interrupt keys are ignored until the hand-back; with `on_terminal` (fd
 // is a terminal that takes no control sequences, where the key wait may
 // change its modes) a stop or an end also hands those modes back.
@@ -26,7 +27,7 @@ class stream_console : public text_console {
   void set_colour(int colour_number, call_site where) override;
   void show_text(std::string_view text) override;
   void show_line(std::string_view text) override;
-  void hand_back() override { control_.release(); }
+  void hand_back() override;
 
  private:
   int fd_;
@@ -34,6 +35,7 @@ class stream_console : public text_console {
   int screen_fd_;
   colour_depth depth_;
   attribute attribute_ = light_grey_on_black;
+  bool cleared_ = false;
   terminal_control control_;
 };
 

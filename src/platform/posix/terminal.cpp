@@ -151,6 +151,44 @@ void terminal::show_line_end(bool scrolled, attribute blank) {
 
 void terminal::show_cursor_placed(int row, int column) { place_cursor(row, column); }
 
+void terminal::use_default_colours() {
+  if (attribute_ == -2) return;
+  pending_ += "\033[0m";
+  attribute_ = -2;
+}
+
+void terminal::erase_at(int row, int column, std::string_view erase) {
+  // The erasing sequences blank in the colours in use and leave the cursor
+  // where it is.
+  use_default_colours();
+  if (row == row_ && column == column_ && !wrap_pending_) {
+    pending_ += erase;
+    return;
+  }
+  // Elsewhere the cursor is saved, moved there and restored, so that it
+  // stays where the run left it.
+  pending_ += "\0337\033[";
+  append_number(pending_, row);
+  pending_ += ';';
+  append_number(pending_, column);
+  pending_ += 'H';
+  pending_ += erase;
+  pending_ += "\0338";
+}
+
+void terminal::show_given_back(int row, int first_column, int last_column) {
+  if (last_column >= size_.width) {
+    erase_at(row, first_column, "\033[K");
+    return;
+  }
+  std::string erase = "\033[";
+  append_number(erase, last_column - first_column + 1);
+  erase += 'X';
+  erase_at(row, first_column, erase);
+}
+
+void terminal::show_given_back_to_end(int row, int column) { erase_at(row, column, "\033[J"); }
+
 void terminal::flush() noexcept {
   write_all(fd_, pending_);
   pending_.clear();
@@ -158,8 +196,7 @@ void terminal::flush() noexcept {
 
 void terminal::abandon_output() noexcept {
   if (handed_back_) return;
-  pending_ += "\033[0m";
-  attribute_ = -1;
+  use_default_colours();
   flush();
 }
 

@@ -36,6 +36,9 @@ class terminal final : public screen_display {
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
   void show_line_end(bool scrolled, attribute blank) override;
   void show_cursor_placed(int row, int column) override;
+  // In the terminal's default colours, which stay in use afterwards.
+  void show_given_back(int row, int first_column, int last_column) override;
+  void show_given_back_to_end(int row, int column) override;
 
   // Writes what is pending; a failed write is ignored.
   void flush() noexcept;
@@ -60,6 +63,10 @@ class terminal final : public screen_display {
  private:
   void place_cursor(int row, int column);
   void use_attribute(attribute colour);
+  void use_default_colours();
+  // `erase` (an erasing control sequence) at (row, column), the cursor left
+  // where it is.
+  void erase_at(int row, int column, std::string_view erase);
 
   int fd_;
   terminal_size size_;
@@ -69,7 +76,7 @@ class terminal final : public screen_display {
   // After a character in column W the terminal holds its cursor there until
   // the next character (its own deferred wrap).
   bool wrap_pending_ = false;
-  int attribute_ = -1;  // unknown until the first is sent
+  int attribute_ = -1;  // unknown until the first is sent; -2 the terminal's defaults
   bool handed_back_ = false;
   std::string pending_;
 };

@@ -50,10 +50,10 @@ cursor_answer read_cursor_answer(std::string_view answer) noexcept {
 }
 
 bool in_foreground(int fd) noexcept {
-  // Fails for a terminal that is not the controlling one: that one cannot
-  // stop the run.
+  // Fails for a terminal that is not the controlling one (a run under
+  // setsid): the shell that started the run may have it back already.
   const pid_t foreground = tcgetpgrp(fd);
-  return foreground == -1 || foreground == getpgrp();
+  return foreground != -1 && foreground == getpgrp();
 }
 
 namespace {
@@ -187,6 +187,14 @@ extern "C" void stop_on_signal(int signal_number) {
 
 extern "C" void continue_on_signal(int) {
   const int saved_errno = errno;
+  // The stop handler that this continue interrupts puts its handler back
+  // only once it runs again: a stop signal that came before then would stop
+  // the run without the hand-back.
+  for (const auto& signal : guarded) {
+    if (!signal.guarded || signal.handler != stop_on_signal) continue;
+    const struct sigaction again = handling(signal.number);
+    sigaction(signal.number, &again, nullptr);
+  }
   held.continues = held.continues + 1;
   take_terminal_again();
   errno = saved_errno;

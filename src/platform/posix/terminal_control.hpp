@@ -34,10 +34,11 @@ struct cursor_answer {
 };
 cursor_answer read_cursor_answer(std::string_view answer) noexcept;
 
-// Whether the run has the terminal on fd to itself: false only when fd is its
-// controlling terminal and another process group has the terminal's
-// foreground (a run started with &), for which reading the keyboard or
-// changing the modes would stop the run.
+// Whether the run has the terminal on fd to itself: false when another
+// process group has the terminal's foreground (a run started with &), for
+// which reading the keyboard or changing the modes would stop the run, and
+// when fd is not the run's controlling terminal at all (a run under setsid),
+// whose keys may be the shell's.
 bool in_foreground(int fd) noexcept;
 
 // Asks the terminal on output_fd where its cursor is: type-ahead discarded,

@@ -49,11 +49,17 @@ class screen_console final : public text_console {
     screen_.line_end();
     terminal_.flush();
   }
-  void abandon_output() override { terminal_.abandon_output(); }
+  // The blanks of the run go back to the terminal's own colours before the
+  // report, so that it and what follows it are in those colours throughout.
+  void abandon_output() override {
+    screen_.give_back_blanks();
+    terminal_.abandon_output();
+  }
   void hand_back() override {
     // In this order: a stop in between leaves the screen as it is rather
     // than take it again after the hand-back.
     control_.screen_handed_back();
+    screen_.give_back_blanks();
     terminal_.hand_back();
     control_.release();
   }

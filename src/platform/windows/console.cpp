@@ -4,14 +4,27 @@
 
 namespace kestrovan {
 
-void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept {
-  const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
+namespace {
+
+void blank_cells(HANDLE screen_buffer, COORD from, DWORD count, WORD blank) noexcept {
+  DWORD done = 0;
+  FillConsoleOutputCharacterA(screen_buffer, ' ', count, from, &done);
+  FillConsoleOutputAttribute(screen_buffer, blank, count, from, &done);
+}
+
+}  // namespace
+
+void blank_window_from(HANDLE screen_buffer, const SMALL_RECT& window, COORD from, WORD blank) noexcept {
   // Row by row: the buffer may be wider than its window.
-  for (SHORT y = window.Top; y <= window.Bottom; ++y) {
-    DWORD done = 0;
-    FillConsoleOutputCharacterA(screen_buffer, ' ', width, {window.Left, y}, &done);
-    FillConsoleOutputAttribute(screen_buffer, console_attribute(blank), width, {window.Left, y}, &done);
+  for (SHORT y = std::max(from.Y, window.Top); y <= window.Bottom; ++y) {
+    const SHORT left = y == from.Y ? std::max(from.X, window.Left) : window.Left;
+    if (left > window.Right) continue;
+    blank_cells(screen_buffer, {left, y}, static_cast<DWORD>(window.Right - left + 1), blank);
   }
+}
+
+void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept {
+  blank_window_from(screen_buffer, window, {window.Left, window.Top}, console_attribute(blank));
   SetConsoleCursorPosition(screen_buffer, {window.Left, window.Top});
 }
 
@@ -103,6 +116,17 @@ void console_display::show_line_end(bool scrolled, attribute blank) {
 void console_display::show_cursor_placed(int row, int column) {
   if (handed_back_) return;
   place_cursor(row, column);
+}
+
+void console_display::show_given_back(int row, int first_column, int last_column) {
+  if (handed_back_) return;
+  blank_cells(buffer_, cell_of(row, first_column), static_cast<DWORD>(last_column - first_column + 1),
+              found_attribute_);
+}
+
+void console_display::show_given_back_to_end(int row, int column) {
+  if (handed_back_) return;
+  blank_window_from(buffer_, window_, cell_of(row, column), found_attribute_);
 }
 
 void console_display::abandon_output() noexcept {

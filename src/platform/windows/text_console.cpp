@@ -74,13 +74,17 @@ class screen_console final : public text_console {
     screen_.show_text(text);
     screen_.line_end();
   }
+  // The blanks of the run go back to the colours found at the start before
+  // the report, so that it and what follows it are in those colours throughout.
   void abandon_output() override {
     const std::lock_guard turn(console_turn);
+    screen_.give_back_blanks();
     display_.abandon_output();
   }
   void hand_back() override {
     {
       const std::lock_guard turn(console_turn);
+      screen_.give_back_blanks();
       display_.hand_back();
       display_to_hand_back = nullptr;
     }
@@ -96,31 +100,43 @@ class screen_console final : public text_console {
 // The console when standard output is not the console: the texts as plain
 // bytes, CR LF for each line end, no colour; failed writes are ignored.
 // clear_screen blanks the console's window through `screen` (owned), when
-// there is one, in the current colour.
+// there is one, in the current colour; the hand-back blanks it again from the
+// console's cursor on in `found`, the attribute found at the start.
 class stream_route final : public text_console {
  public:
-  stream_route(HANDLE output, int width, HANDLE screen) noexcept : output_(output), lines_(width), screen_(screen) {}
+  stream_route(HANDLE output, int width, HANDLE screen, WORD found) noexcept
+      : output_(output), lines_(width), screen_(screen), found_(found) {}
   ~stream_route() override {
     if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
   }
 
   void clear_screen() override {
     CONSOLE_SCREEN_BUFFER_INFO now;
-    if (screen_ != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen_, &now))
+    if (screen_ != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen_, &now)) {
       clear_window(screen_, now.srWindow, attribute_);
+      cleared_ = true;
+    }
   }
   void set_colour(int colour_number, call_site where) override {
     attribute_ = colour_attribute(colour_number, where);
   }
   void show_text(std::string_view text) override { write_all(output_, lines_.bytes_of(text, false)); }
   void show_line(std::string_view text) override { write_all(output_, lines_.bytes_of(text, true)); }
-  void hand_back() override { interrupt_keys_.release(); }
+  void hand_back() override {
+    CONSOLE_SCREEN_BUFFER_INFO now;
+    if (cleared_ && GetConsoleScreenBufferInfo(screen_, &now))
+      blank_window_from(screen_, now.srWindow, now.dwCursorPosition, found_);
+    cleared_ = false;
+    interrupt_keys_.release();
+  }
 
  private:
   HANDLE output_;
   stream_lines lines_;
   HANDLE screen_;
+  WORD found_;
   attribute attribute_ = light_grey_on_black;
+  bool cleared_ = false;
   interrupt_keys_off interrupt_keys_;
 };
 
@@ -145,9 +161,12 @@ std::unique_ptr<text_console> open_text_console(int fd) {
   const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   int width = 80;
-  if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &found))
+  WORD colours = light_grey_on_black;
+  if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &found)) {
     width = found.srWindow.Right - found.srWindow.Left + 1;
-  return std::make_unique<stream_route>(output, width, screen);
+    colours = found.wAttributes;
+  }
+  return std::make_unique<stream_route>(output, width, screen, colours);
 }
 
 }  // namespace kestrovan

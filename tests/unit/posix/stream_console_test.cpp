@@ -13,6 +13,8 @@ namespace {
 
 using test_support::test_site;
 
+// The screen is cleared in the current colour; at the hand-back what is
+// still blank from the terminal's cursor on goes back to its own colours.
 TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   written_bytes out, screen;
   stream_console console(out.fd(), 80, dup(screen.fd()));  // the console owns the screen descriptor
@@ -23,6 +25,14 @@ TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   console.show_line("c");  // the stream column is not reset by clearing
   EXPECT_EQ(screen.taken(), "\033[0;37;40m\033[2J\033[H\033[0m\033[0;96;40m\033[2J\033[H\033[0m");
   EXPECT_EQ(out.taken(), "abc\r\n");
+  console.hand_back();
+  EXPECT_EQ(screen.taken(), "\033[0m\033[J");
+  EXPECT_EQ(out.taken(), "");
+
+  stream_console not_cleared(out.fd(), 80, dup(screen.fd()));
+  not_cleared.show_line("refused");
+  not_cleared.hand_back();
+  EXPECT_EQ(screen.taken(), "");
 }
 
 // On either route an interrupt key pressed during the run does not stop it,

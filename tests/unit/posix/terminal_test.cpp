@@ -142,6 +142,53 @@ TEST_F(TerminalBytes, ColoursResetBehindItsBackAreSentAgain) {
   EXPECT_EQ(written(), "\033[0;96;40mc");
 }
 
+// The erasing sequences blank in the colours in use: the terminal's own after
+// SGR 0. Away from the cursor they go there and back with the cursor saved,
+// so that the cursor stays where the run left it, also while it waits in
+// column W for its deferred wrap.
+TEST_F(TerminalBytes, BlanksGivenBackAreErasedInTheTerminalsOwnColours) {
+  const struct {
+    const char* name;
+    cursor_position start;
+    void (*run)(screen&);
+    const char* given_back;
+  } cases[] = {
+      {"cleared, from the cursor", {7, 3},
+       [](screen& s) {
+         s.clear_screen();
+         s.show_text("ab");
+         s.line_end();
+       },
+       "\033[0m\033[J"},
+      {"cleared, a deferred wrap", {7, 3},
+       [](screen& s) {
+         s.clear_screen();
+         s.show_text(std::string(80, 'a'));
+       },
+       "\033[0m\0337\033[2;1H\033[J\0338"},
+      {"the refusal from the bottom row", {25, 1},
+       [](screen& s) {
+         s.set_colour(28, test_site);
+         s.show_text("Invalid");
+         s.line_end();
+       },
+       "\033[0m\0337\033[23;8H\033[K\0338\033[K"},
+      {"from the bottom row in column 9", {25, 9}, [](screen& s) { s.show_text("ab"); },
+       "\033[0m\0337\033[24;1H\033[8X\0338\033[K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal t(out(), {80, 25}, c.start, colour_depth::ansi);
+    screen s(80, 25, c.start.row, c.start.column, &t);
+    c.run(s);
+    t.flush();
+    written();
+    s.give_back_blanks();
+    t.hand_back();
+    EXPECT_EQ(written(), std::string(c.given_back) + std::string(terminal::restore_sequence));
+  }
+}
+
 TEST(TerminalColours, CgaNumbersToAnsiAndVgaColours) {
   const struct {
     attribute colour;
