@@ -1,4 +1,4 @@
-#include "platform/posix/terminal.hpp"
+#include "platform/posix/display.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
