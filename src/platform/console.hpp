@@ -10,7 +10,8 @@ namespace kestrovan {
 // The console for standard output (descriptor fd), on the route chosen once
 // here: the screen when fd is the console (a terminal that takes control
 // sequences, TERM not "dumb"; the Windows console), the plain stream
-// otherwise, within the session. Made by the platform: posix/console.cpp, windows/console.cpp.
+// otherwise, within the session. Made by the platform: posix/console.cpp,
+// windows/console.cpp.
 std::unique_ptr<text_console> open_text_console(int fd, terminal_session& session);
 
 }  // namespace kestrovan
