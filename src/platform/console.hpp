@@ -7,7 +7,8 @@
 
 namespace kestrovan {
 
-// The console for standard output (descriptor fd), on the route chosen once
+// The console for standard output (descriptor fd, the one that the session
+// was opened for), on the route chosen once
 // here: the screen when fd is the console (a terminal that takes control
 // sequences, TERM not "dumb"; the Windows console), the plain stream
 // otherwise, within the session. Made by the platform: posix/console.cpp,

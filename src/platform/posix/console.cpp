@@ -43,7 +43,8 @@ bool takes_control_sequences() noexcept {
 
 std::unique_ptr<text_console> open_text_console(int fd, terminal_session& session) {
   const bool sequences = takes_control_sequences();
-  if (isatty(fd)) {
+  // The session has asked already whether fd is a terminal.
+  if (session.handles_stops()) {
     // Plain text on a terminal that takes no control sequences.
     if (!sequences) return std::make_unique<stream_route>(fd, find_terminal_size(fd).width);
     // Where the cursor is matters only to text shown before the screen is
