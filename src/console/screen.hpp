@@ -27,6 +27,13 @@ constexpr attribute attribute_of(int foreground_colour, int background_colour) n
 // call", raised at `where`.
 attribute colour_attribute(int colour_number, call_site where);
 
+// A place on the screen, counted from row 1, column 1 at the top left.
+struct cursor_position {
+  int row;
+  int column;
+  friend bool operator==(const cursor_position&, const cursor_position&) = default;
+};
+
 struct cell {
   char character = ' ';
   attribute colour = light_grey_on_black;

@@ -19,7 +19,7 @@
 
 #include "../unit/test_site.hpp"
 #include "console/screen.hpp"
-#include "platform/posix/terminal.hpp"
+#include "platform/posix/display.hpp"
 #include "vterm_session.hpp"
 
 namespace kestrovan::pty {

@@ -33,12 +33,13 @@
 #include <thread>
 
 #include "../unit/test_site.hpp"
-#include "console/text_console.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
-#include "errors/key_wait.hpp"
-#include "platform/windows/console.hpp"
+#include "platform/console.hpp"
+#include "platform/key_wait.hpp"
+#include "platform/session.hpp"
 #include "platform/standard_streams.hpp"
+#include "platform/windows/display.hpp"
 
 namespace {
 
@@ -76,10 +77,10 @@ void show_run_to_end(text_console& console) {
 }
 
 // What the program's entry does with a fatal error.
-int report(text_console& console, const fatal_error& failure) {
+int report(text_console& console, const terminal_session& session, const fatal_error& failure) {
   console.abandon_output();
   write_to_standard_output(fatal_report(failure.error_number(), failure.location()).view());
-  if (user_at_console()) wait_for_key();
+  if (user_at_console()) wait_for_key(session);
   console.hand_back();
   return 1;
 }
@@ -192,7 +193,7 @@ void type_keys(HANDLE input, std::initializer_list<INPUT_RECORD> records) {
 // for Shift alone and for Ctrl-C (a terminal under Wine sends Ctrl-C as a
 // signal instead). The findings go out as plain lines after the wait, as the
 // report does.
-void wait_for_typed_keys() {
+void wait_for_typed_keys(const terminal_session& session) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD before = 0;
   GetConsoleMode(input, &before);
@@ -225,7 +226,7 @@ void wait_for_typed_keys() {
     ctrl_c_ended_it = false;
     type_keys(input, {key_record(true, 'X', 0x2D, 'x', 0), key_record(false, 'X', 0x2D, 'x', 0)});
   });
-  wait_for_key();
+  wait_for_key(session);
   waited = true;
   typist.join();
   DWORD after = 0, left = 0;
@@ -248,7 +249,8 @@ int main(int argc, char** argv) {
   });
   if (scenario == "run") mark_every_cell();
   if (scenario == "bottom") mark_top_and_bottom_rows();
-  const auto console = open_text_console(1);
+  terminal_session session(1);
+  const auto console = open_text_console(1, session);
   try {
     if (scenario == "run") {
       show_run_to_sector(*console);
@@ -271,12 +273,12 @@ int main(int argc, char** argv) {
         return 4;
       }
     } else if (scenario == "keys") {
-      wait_for_typed_keys();
+      wait_for_typed_keys(session);
     } else {
       return 3;
     }
   } catch (const fatal_error& failure) {
-    return report(*console, failure);
+    return report(*console, session, failure);
   }
   console->hand_back();
   if (scenario == "run") write_after_the_run();

@@ -1,4 +1,4 @@
-#include "errors/key_wait.hpp"
+#include "platform/key_wait.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -96,7 +96,8 @@ class KeyWait : public testing::Test {
     const int slave = slave_;
     return std::async(std::launch::async, [channel, master, slave] {
       in_terminal_session(master, slave, true, [&] {
-        wait_for_key(channel);
+        const terminal_session session(slave);
+        wait_for_key(session, channel);
         return 0;
       });
     });

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "platform/posix/terminal_control.hpp"
+#include "platform/posix/terminal_device.hpp"
+#include "platform/session.hpp"
 
 namespace kestrovan {
 
@@ -19,6 +21,14 @@ colour_depth colour_depth_of_environment() noexcept;
 // explicit background).
 void append_attribute(std::string& out, attribute colour, colour_depth depth);
 
+// Asks the terminal on output_fd where its cursor is: type-ahead discarded,
+// then a cursor report request and a device attributes request, whose answer
+// marks the end; echo and line editing are off only meanwhile. Nothing when
+// the terminal does not answer within about half a second, or when the run
+// is not in the terminal's foreground. It reads the keyboard: ask only when
+// the answer matters.
+std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept;
+
 // The screen realised on a terminal with ECMA-48 / xterm control sequences.
 // Everything goes into one buffer that flush() writes in one piece, so each
 // console operation reaches the terminal as one write. The terminal's own
@@ -31,6 +41,16 @@ class terminal final : public screen_display {
   ~terminal() override { hand_back(); }
   terminal(const terminal&) = delete;
   terminal& operator=(const terminal&) = delete;
+
+  int width() const noexcept { return size_.width; }
+  int height() const noexcept { return size_.height; }
+  int start_row() const noexcept { return row_; }
+  int start_column() const noexcept { return column_; }
+  // Where the terminal says its cursor is, within the screen, which it
+  // follows from then on. A terminal that does not say is taken to have it
+  // on the bottom row, as after a command at the foot of a full screen:
+  // output then starts on a row of its own and overwrites nothing.
+  std::optional<cursor_position> cursor_to_start(const terminal_session& session) noexcept;
 
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;

@@ -2,10 +2,12 @@
 
 #include <chrono>
 
+#include "platform/session.hpp"
+
 namespace kestrovan {
 
 // The key wait at the console. The platform makes it:
-// platform/posix/key_wait.cpp, platform/windows/key_wait.cpp.
+// posix/key_wait.cpp, windows/key_wait.cpp.
 
 // Where the key wait reads and writes (descriptors of the C runtime), and how
 // long it lingers. main uses the defaults; tests point it elsewhere and
@@ -32,9 +34,8 @@ bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 // used; every byte of that key is read, so nothing of it is left for the
 // shell. Ctrl-C and the other signal keys count as keys. The console's modes
 // are restored exactly, then a line end is written; on a terminal a stop
-// meanwhile puts them back and a continue takes them again (see
-// terminal_control). End of input or a read error ends the wait. Never
-// throws.
-void wait_for_key(const key_wait_channel& channel = {}) noexcept;
+// meanwhile puts them back and a continue takes them again, for the session.
+// End of input or a read error ends the wait. Never throws.
+void wait_for_key(const terminal_session& session, const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

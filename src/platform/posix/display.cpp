@@ -1,9 +1,13 @@
-#include "platform/posix/terminal.hpp"
+#include "platform/posix/display.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/session.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
@@ -13,6 +17,13 @@ void append_number(std::string& out, int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
+}
+
+termios quiet_modes(termios modes) noexcept {
+  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
 }
 
 // CGA colour order to ANSI colour order: CGA 1 is blue, ANSI 1 red.
@@ -81,6 +92,38 @@ terminal::terminal(int fd, terminal_size size, cursor_position cursor, colour_de
       row_(cursor.row),
       column_(cursor.column),
       pending_(take_sequence(size.height)) {}
+
+std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept {
+  // The keyboard side of the terminal: standard input when it is a
+  // terminal, else the controlling terminal.
+  int input_fd = STDIN_FILENO;
+  int opened = -1;
+  if (!isatty(input_fd)) {
+    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return std::nullopt;
+    input_fd = opened;
+  }
+  std::optional<cursor_position> found;
+  {
+    changed_modes quiet(session, input_fd, quiet_modes);
+    if (quiet.in_force()) {
+      tcflush(input_fd, TCIFLUSH);
+      write_all(output_fd, "\033[6n\033[c");
+      found = read_cursor_position(input_fd);
+    }
+  }
+  if (opened >= 0) ::close(opened);
+  return found;
+}
+
+std::optional<cursor_position> terminal::cursor_to_start(const terminal_session& session) noexcept {
+  const std::optional<cursor_position> said = ask_cursor_position(session, fd_);
+  const cursor_position found = !said ? cursor_position{size_.height, 1}
+                                      : cursor_position{said->row < size_.height ? said->row : size_.height,
+                                                        said->column < size_.width ? said->column : size_.width};
+  cursor_found(found);
+  return found;
+}
 
 void terminal::cursor_found(cursor_position cursor) noexcept {
   row_ = cursor.row;

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal.hpp"
+#include "platform/posix/display.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -60,68 +60,62 @@ TEST_F(TerminalBytes, NormalRunLines) {
   EXPECT_EQ(written(), "\r\n\033[0;36;40mx");
 }
 
-TEST_F(TerminalBytes, RefusalFromTheBottomRowScrollsTheWindowFirst) {
-  terminal t(out(), {80, 25}, {25, 1}, colour_depth::ansi);
-  screen s(80, 25, 25, 1, &t);
-  s.set_colour(28, test_site);
-  s.show_text("Invalid");
-  s.line_end();
-  t.flush();
-  EXPECT_EQ(written(),
-            "\033[?25l\0337\033[1;24r\0338"
-            "\033[0;37;40m\033[24;1H\r\n"  // the window scrolled in light grey on black
-            "\033[0;5;91;40mInvalid\r\n");
-}
-
-TEST_F(TerminalBytes, BottomRowStartKeepsTheColumn) {
-  terminal t(out(), {80, 25}, {25, 9}, colour_depth::ansi);
-  t.flush();
-  written();  // the start, tested above
-  screen s(80, 25, 25, 9, &t);
-  s.show_text("a");
-  t.flush();
-  EXPECT_EQ(written(), "\033[0;37;40m\033[24;1H\r\n\033[24;9Ha");
-}
-
-TEST_F(TerminalBytes, WrapAndScrollAtTheWindowBottom) {
-  terminal t(out(), {4, 3}, {2, 3}, colour_depth::ansi);
-  t.flush();
-  written();  // the start, tested above
-  screen s(4, 3, 2, 3, &t);
-  s.show_text("ab");  // fills the row: the terminal defers its own wrap
-  s.show_text("cdefgh");
-  t.flush();
-  // After a full row a CR LF ends the terminal's pending wrap and scrolls.
-  EXPECT_EQ(written(), "\033[0;37;40mab\r\ncdef\r\ngh");
-}
-
-TEST_F(TerminalBytes, TwoRowTerminalScrollsItsOneRowWindowByErasingIt) {
-  // A scroll region must span two rows or more; a line feed on row 1 of a
-  // two-row terminal would move to the bottom row.
-  terminal t(out(), {10, 2}, {2, 3}, colour_depth::ansi);
-  t.flush();
-  written();  // the start, tested above
-  screen s(10, 2, 2, 3, &t);
-  s.set_colour(11, test_site);
-  s.show_text("ab");
-  s.line_end();
-  s.show_text("cd");
-  t.flush();
-  EXPECT_EQ(written(),
-            "\033[0;37;40m\033[1;1H\r\033[2K\033[1;3H"  // the start on the bottom row
-            "\033[0;96;40mab\r\033[2Kcd");
-}
-
-TEST_F(TerminalBytes, CursorPlacedOnlyWhereItIsNotAlready) {
-  terminal t(out(), {80, 25}, {1, 1}, colour_depth::ansi);
-  t.flush();
-  written();  // the start, tested above
-  screen s(80, 25, 1, 1, &t);
-  s.set_colour(10, test_site);
-  s.show_text("x");
-  s.show_text(std::string(80, 'y'));  // does not fit the room: a line end first
-  t.flush();
-  EXPECT_EQ(written(), "\033[0;92;40mx\r\n" + std::string(80, 'y'));
+// What the screen's operations send after the start (tested above), from
+// where the cursor was found.
+TEST_F(TerminalBytes, OperationsFromWhereTheCursorWasFound) {
+  const struct {
+    const char* name;
+    terminal_size size;
+    cursor_position start;
+    void (*run)(screen&);
+    std::string expected;
+  } cases[] = {
+      {"the refusal from the bottom row scrolls the window first", {80, 25}, {25, 1},
+       [](screen& s) {
+         s.set_colour(28, test_site);
+         s.show_text("Invalid");
+         s.line_end();
+       },
+       "\033[0;37;40m\033[24;1H\r\n"  // the window scrolled in light grey on black
+       "\033[0;5;91;40mInvalid\r\n"},
+      {"a start on the bottom row keeps the column", {80, 25}, {25, 9}, [](screen& s) { s.show_text("a"); },
+       "\033[0;37;40m\033[24;1H\r\n\033[24;9Ha"},
+      // After a full row a CR LF ends the terminal's pending wrap and scrolls.
+      {"wrap and scroll at the window bottom", {4, 3}, {2, 3},
+       [](screen& s) {
+         s.show_text("ab");  // fills the row: the terminal defers its own wrap
+         s.show_text("cdefgh");
+       },
+       "\033[0;37;40mab\r\ncdef\r\ngh"},
+      // A scroll region must span two rows or more; a line feed on row 1 of a
+      // two-row terminal would move to the bottom row.
+      {"a two-row terminal scrolls its one-row window by erasing it", {10, 2}, {2, 3},
+       [](screen& s) {
+         s.set_colour(11, test_site);
+         s.show_text("ab");
+         s.line_end();
+         s.show_text("cd");
+       },
+       "\033[0;37;40m\033[1;1H\r\033[2K\033[1;3H"  // the start on the bottom row
+       "\033[0;96;40mab\r\033[2Kcd"},
+      {"the cursor placed only where it is not already", {80, 25}, {1, 1},
+       [](screen& s) {
+         s.set_colour(10, test_site);
+         s.show_text("x");
+         s.show_text(std::string(80, 'y'));  // does not fit the room: a line end first
+       },
+       "\033[0;92;40mx\r\n" + std::string(80, 'y')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal t(out(), c.size, c.start, colour_depth::ansi);
+    t.flush();
+    written();  // the start
+    screen s(c.size.width, c.size.height, c.start.row, c.start.column, &t);
+    c.run(s);
+    t.flush();
+    EXPECT_EQ(written(), c.expected);
+  }
 }
 
 TEST_F(TerminalBytes, ColoursResetBehindItsBackAreSentAgain) {

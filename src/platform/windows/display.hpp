@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 
 #include "console/screen.hpp"
@@ -38,6 +39,14 @@ class console_display final : public screen_display {
   // The console's cursor within the window, clamped into it.
   int start_row() const noexcept;
   int start_column() const noexcept;
+  // The start above holds: the console says where its cursor is.
+  template <class Session>
+  std::optional<cursor_position> cursor_to_start(const Session&) const noexcept {
+    return std::nullopt;
+  }
+  // Every change is on the console already, and its colours stay as set.
+  void flush() noexcept {}
+  void taken_again() noexcept {}
 
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
