@@ -12,6 +12,7 @@
 #include <span>
 
 #include "errors/error_number.hpp"
+#include "errors/system_error_rows.hpp"
 #include "platform/posix/file_system_calls.hpp"
 
 namespace kestrovan {
@@ -19,13 +20,8 @@ namespace {
 
 using n = error_number;
 
-// How the system's errno values are sorted into error numbers: the rows of
-// the kind of call first, then the conditions of the storage device, which
-// are the same for every call; a value that no row names is error 75.
-struct errno_row {
-  int errno_value;
-  error_number number;
-};
+// How the system's errno values are sorted into error numbers.
+using errno_row = system_error_row<int>;
 
 constexpr errno_row device_rows[] = {
     {EROFS, n::permission_denied},  // write-protected medium
@@ -85,12 +81,7 @@ bool is_one_of(std::span<const int> values, int errno_value) noexcept {
 }
 
 error_number error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
-  for (const auto rows : {call_rows, std::span<const errno_row>(device_rows)}) {
-    for (const auto& row : rows) {
-      if (row.errno_value == errno_value) return row.number;
-    }
-  }
-  return n::path_file_access_error;
+  return error_for<int>(call_rows, device_rows, errno_value);
 }
 
 // The flags of the access steps. Opened one way only, a FIFO in the file's

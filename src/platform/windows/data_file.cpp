@@ -6,6 +6,7 @@
 #include <span>
 
 #include "errors/error_number.hpp"
+#include "errors/system_error_rows.hpp"
 #include "platform/windows/file_system_calls.hpp"
 
 namespace kestrovan {
@@ -17,13 +18,8 @@ using n = error_number;
 constexpr DWORD disk_quota_exceeded = 1295;
 
 // How GetLastError's codes are sorted into error numbers. The low codes are
-// those of DOS that the failure tables are written in: the rows of the kind
-// of call first, then the conditions of the storage device, which are the
-// same for every call; a code that no row names is error 75.
-struct code_row {
-  DWORD code;
-  error_number number;
-};
+// those of DOS that the failure tables are written in.
+using code_row = system_error_row<DWORD>;
 
 constexpr code_row device_rows[] = {
     {ERROR_WRITE_PROTECT, n::permission_denied},
@@ -82,12 +78,7 @@ constexpr code_row positioning_rows[] = {
 constexpr DWORD lock_refusals[] = {ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION};
 
 error_number error_for(std::span<const code_row> call_rows, DWORD code) noexcept {
-  for (const auto rows : {call_rows, std::span<const code_row>(device_rows)}) {
-    for (const auto& row : rows) {
-      if (row.code == code) return row.number;
-    }
-  }
-  return n::path_file_access_error;
+  return error_for<DWORD>(call_rows, device_rows, code);
 }
 
 constexpr DWORD access_rights[] = {GENERIC_READ | GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ};
