@@ -2,6 +2,8 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
+#include <source_location>
 #include <string>
 
 #include "cmdline/parameters.hpp"
@@ -66,6 +68,16 @@ std::int32_t sector_search(random_source& random, sector_file& file, sector_reco
   }
 }
 
+// The time of day for a re-seeding. A clock that cannot be read stops the run
+// with "Device unavailable" rather than seed the draws from a time that no
+// clock showed.
+time_of_day read_clock(const run_environment& environment,
+                       const std::source_location& where = std::source_location::current()) {
+  const std::optional<time_of_day> now = environment.clock();
+  if (!now) raise_fatal_error(error_number::device_unavailable, where);
+  return *now;
+}
+
 std::string formation_name(std::int16_t mode) {
   switch (mode) {
     case 0: return "Defensive";
@@ -91,7 +103,7 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   console.clear_screen();
   show_banner(console);
   random_source random;
-  random.reseed_from_time(time_of_day_value(environment.clock()));
+  random.reseed_from_time(time_of_day_value(read_clock(environment)));
   console.set_colour(light_cyan);
   console.show_line("Opening Twdata.Dat for input/output...");
   console.set_colour(cyan);
@@ -100,7 +112,7 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   const std::int32_t sector = sector_search(random, file, record);
   console.set_colour(cyan);
   console.show_line("Sector " + number_text(sector) + " Targetted for Fighter Toss");
-  random.reseed_from_time(time_of_day_value(environment.clock()));
+  random.reseed_from_time(time_of_day_value(read_clock(environment)));
 
   const float v = random.next_random_value();
   const double maximum = read_number(taken->maximum_fighter_count);

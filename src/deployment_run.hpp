@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "console/text_console.hpp"
@@ -17,7 +18,8 @@ inline constexpr int exit_refused = 2;
 struct run_environment {
   text_console& console;
   sector_file& file;
-  time_of_day (*clock)() noexcept = local_time_of_day;
+  // Nothing when the clock cannot be read.
+  std::optional<time_of_day> (*clock)() noexcept = local_time_of_day;
 };
 
 // The whole run, from the command tail to the record written back. Returns
