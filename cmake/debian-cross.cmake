@@ -38,7 +38,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${kestrovan_target}/pkgconfig:/usr/${kestrovan_target}/lib/pkgconfig:/usr/share/pkgconfig)
 
 # The program runs under qemu-user, with the target's dynamic loader and C
-# library. A clock frozen by libfaketime is preloaded into qemu itself, which
-# serves the program's clock calls with the host's; -U keeps the program's own
-# loader from trying to load that host library.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${kestrovan_qemu} -L /usr/${kestrovan_target} -U LD_PRELOAD)
+# library. The loader reads the host's /etc/ld.so.cache, which names the
+# host's own 32-bit libraries (libc6-i386 in /lib32, which clang's runtime
+# pulls in; under qemu-i386 its threads and forked children hang or crash), so
+# the target's come first. A clock frozen by libfaketime is preloaded into
+# qemu itself, which serves the program's clock calls with the host's; -U
+# keeps the program's own loader from trying to load that host library.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${kestrovan_qemu} -L /usr/${kestrovan_target}
+    -E LD_LIBRARY_PATH=/usr/${kestrovan_target}/lib -U LD_PRELOAD)
