@@ -29,6 +29,16 @@ set(CPACK_PACKAGE_NAME kestrovan)
 set(CPACK_PACKAGE_VENDOR "Kestrovan developers")
 set(CPACK_PACKAGE_FILE_NAME kestrovan-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Packed as a component, the files go into the ZIP sorted by name; else in
+# the order in which the file system lists the directory.
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The owner of the entries: CPack before CMake 4.3 writes the builder's user
+# and group ids, whatever these say.
+set(CPACK_ARCHIVE_UID 0)
+set(CPACK_ARCHIVE_GID 0)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

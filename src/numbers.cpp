@@ -21,7 +21,7 @@ std::string number_text(std::int32_t number) {
   return text;
 }
 
-std::int16_t to_16bit_integer(double value, const std::source_location& where) {
+std::int16_t to_16bit_integer(double value, call_site where) {
   double whole = round_down(value);
   const double fraction = value - whole;  // exact below 2^52
   if (fraction > 0.5 || (fraction == 0.5 && static_cast<std::int64_t>(whole) % 2 != 0)) whole += 1.0;

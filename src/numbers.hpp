@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "errors/fatal_error.hpp"
 
 namespace kestrovan {
 
@@ -21,8 +22,7 @@ constexpr double round_down(double value) noexcept {
 
 // Rounds to the nearest whole number, ties to even; a result outside
 // -32768..32767 is the fatal error "Overflow", raised at `where`.
-std::int16_t to_16bit_integer(double value,
-                              const std::source_location& where = std::source_location::current());
+std::int16_t to_16bit_integer(double value, call_site where);
 
 // round_down of v × x, where the product is first formed exactly and rounded
 // to a 64-bit significand (to nearest, ties to even). Exact integer arithmetic

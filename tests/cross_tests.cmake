@@ -24,7 +24,7 @@ target_link_libraries(kestrovan_tests PRIVATE kestrovan_core GTest::gtest_main)
 target_compile_options(kestrovan_tests PRIVATE ${kestrovan_warnings})
 target_compile_definitions(kestrovan_tests PRIVATE
   KESTROVAN_TESTDATA="${PROJECT_SOURCE_DIR}/tests/data"
-  KESTROVAN_SOURCE="${PROJECT_SOURCE_DIR}/src")
+  KESTROVAN_MANUAL="${PROJECT_SOURCE_DIR}/man/kestrovan.1")
 
 # The native build of the same sources, made here unless one is named.
 set(KESTROVAN_NATIVE_PROGRAM "" CACHE FILEPATH "The native kestrovan that the cross build's runs are held against")

@@ -61,19 +61,18 @@ class blank_skipping_reader {
 
 // What the "&" and "%" suffixes require; raises "Type mismatch" otherwise.
 // `amount` is the value of the digits without the sign.
-std::int64_t checked_whole_number(bool whole, bool negative, std::uint64_t amount,
-                                  const std::source_location& where) {
+std::int64_t checked_whole_number(bool whole, bool negative, std::uint64_t amount, call_site where) {
   const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
   if (!whole || amount > limit) raise_fatal_error(error_number::type_mismatch, where);
   const auto value = static_cast<std::int64_t>(amount);
   return negative ? -value : value;
 }
 
-void check_16bit(std::int64_t value, const std::source_location& where) {
+void check_16bit(std::int64_t value, call_site where) {
   if (value < -32768 || value > 32767) raise_fatal_error(error_number::type_mismatch, where);
 }
 
-double read_radix_number(std::string_view text, std::size_t at, const std::source_location& where) {
+double read_radix_number(std::string_view text, std::size_t at, call_site where) {
   const auto character = [&](std::size_t i) { return i < text.size() ? upper(text[i]) : '\0'; };
   int radix = 8;
   if (character(at) == 'H') {
@@ -107,7 +106,7 @@ double read_radix_number(std::string_view text, std::size_t at, const std::sourc
   return static_cast<double>(value);
 }
 
-double read_decimal_number(std::string_view text, std::size_t at, const std::source_location& where) {
+double read_decimal_number(std::string_view text, std::size_t at, call_site where) {
   blank_skipping_reader reader(text, at);
 
   bool negative = false;
@@ -194,7 +193,7 @@ double read_decimal_number(std::string_view text, std::size_t at, const std::sou
 
 }  // namespace
 
-double read_number(std::string_view text, const std::source_location& where) {
+double read_number(std::string_view text, call_site where) {
   std::size_t at = 0;
   while (at < text.size() && is_blank(text[at])) ++at;
   if (at < text.size() && text[at] == '&') return read_radix_number(text, at + 1, where);

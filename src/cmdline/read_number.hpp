@@ -1,7 +1,8 @@
 #pragma once
 
-#include <source_location>
 #include <string_view>
+
+#include "errors/fatal_error.hpp"
 
 namespace kestrovan {
 
@@ -46,7 +47,6 @@ namespace kestrovan {
 // A text that holds no number (empty, blanks, a sign or a point alone, a
 // letter first) reads as 0. The result is never negative zero.
 // "Overflow" and "Type mismatch" are raised as fatal errors at `where`.
-double read_number(std::string_view text,
-                   const std::source_location& where = std::source_location::current());
+double read_number(std::string_view text, call_site where);
 
 }  // namespace kestrovan

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 #include <vector>
+
+#include "errors/fatal_error.hpp"
 
 namespace kestrovan {
 
@@ -23,7 +24,7 @@ constexpr attribute attribute_of(int foreground_colour, int background_colour) n
 // What set_colour makes of a colour number: its attribute on the background
 // the run always has (black). A number outside 0..31 is "Illegal function
 // call", raised at `where`.
-attribute colour_attribute(int colour_number, const std::source_location& where);
+attribute colour_attribute(int colour_number, call_site where);
 
 struct cell {
   char character = ' ';
@@ -77,7 +78,7 @@ class screen {
 
   void clear_screen();
   // 0..31; anything else is "Illegal function call".
-  void set_colour(int colour_number, const std::source_location& where = std::source_location::current());
+  void set_colour(int colour_number, call_site where);
   void show_text(std::string_view text);
   void line_end();
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <string_view>
+
+#include "errors/fatal_error.hpp"
 
 namespace kestrovan {
 
@@ -15,8 +16,7 @@ class text_console {
   // Blanks the whole screen in the current colour; the cursor goes home.
   virtual void clear_screen() = 0;
   // A number outside 0..31 is "Illegal function call", raised at `where`.
-  virtual void set_colour(int colour_number,
-                          const std::source_location& where = std::source_location::current()) = 0;
+  virtual void set_colour(int colour_number, call_site where) = 0;
   // Writes the text at the cursor; a text that does not fit the rest of the
   // line starts on a new one, unless the cursor is at column 1.
   virtual void show_text(std::string_view text) = 0;

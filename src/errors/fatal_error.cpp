@@ -6,13 +6,13 @@
 
 namespace kestrovan {
 
-fatal_error::fatal_error(int error_number, error_location location)
-    : std::runtime_error(std::string(message_text(error_number))),
-      error_number_(error_number),
+fatal_error::fatal_error(kestrovan::error_number number, error_location location)
+    : std::runtime_error(std::string(message_text(number))),
+      error_number_(number),
       location_(location) {}
 
-void raise_fatal_error(int error_number, const std::source_location& where) {
-  throw fatal_error(error_number, location_of(where));
+void raise_fatal_error(error_number number, call_site where) {
+  throw fatal_error(number, location_of(where));
 }
 
 }  // namespace kestrovan

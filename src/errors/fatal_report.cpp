@@ -34,10 +34,10 @@ report_text location_text(error_location location) noexcept {
   return text;
 }
 
-report_text fatal_report(int error_number, error_location location) noexcept {
+report_text fatal_report(error_number number, error_location location) noexcept {
   report_text text;
   text.append(line_end);
-  text.append(message_text(error_number));
+  text.append(message_text(number));
   text.append(" in ");
   text.append("module ");
   text.append(module_name);
@@ -47,10 +47,10 @@ report_text fatal_report(int error_number, error_location location) noexcept {
   return text;
 }
 
-report_text set_up_failure_report(int error_number) noexcept {
+report_text set_up_failure_report(error_number number) noexcept {
   report_text text;
   text.append(line_end);
-  text.append(message_text(error_number));
+  text.append(message_text(number));
   text.append(line_end);
   return text;
 }

@@ -29,10 +29,10 @@ report_text location_text(error_location location) noexcept;
 // The report line of a fatal error, with its line ends:
 // "\r\n" message " in " "module " module_name " at address " location "\r\n".
 // A number without a message of its own reads "Unprintable error".
-report_text fatal_report(int error_number, error_location location) noexcept;
+report_text fatal_report(error_number number, error_location location) noexcept;
 
 // The short form for a failure while the program is being set up: a line end,
 // the message, a line end; no module and no location.
-report_text set_up_failure_report(int error_number) noexcept;
+report_text set_up_failure_report(error_number number) noexcept;
 
 }  // namespace kestrovan

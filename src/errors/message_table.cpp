@@ -3,14 +3,14 @@
 #include <array>
 #include <utility>
 
-#include "errors/fatal_error.hpp"
+#include "errors/error_number.hpp"
 
 namespace kestrovan {
 namespace {
 
-namespace n = error_number;
+using n = error_number;
 
-constexpr std::array<std::pair<int, std::string_view>, 21> message_table{{
+constexpr std::array<std::pair<error_number, std::string_view>, 21> message_table{{
     {n::illegal_function_call, "Illegal function call"},
     {n::overflow, "Overflow"},
     {n::out_of_memory, "Out of memory"},
@@ -36,9 +36,9 @@ constexpr std::array<std::pair<int, std::string_view>, 21> message_table{{
 
 }  // namespace
 
-std::string_view message_text(int error_number) noexcept {
-  for (const auto& [number, text] : message_table) {
-    if (number == error_number) return text;
+std::string_view message_text(error_number number) noexcept {
+  for (const auto& [row_number, text] : message_table) {
+    if (row_number == number) return text;
   }
   return message_text(n::unprintable_error);
 }

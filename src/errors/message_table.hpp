@@ -2,10 +2,12 @@
 
 #include <string_view>
 
+#include "errors/error_number.hpp"
+
 namespace kestrovan {
 
 // The message text of an error number; "Unprintable error" for a number
 // without a row of its own.
-std::string_view message_text(int error_number) noexcept;
+std::string_view message_text(error_number number) noexcept;
 
 }  // namespace kestrovan

@@ -10,7 +10,7 @@
 namespace kestrovan {
 namespace {
 
-namespace n = error_number;
+using n = error_number;
 using data_file::access;
 using data_file::created_name;
 using data_file::exact_name;
@@ -28,7 +28,7 @@ constexpr std::int64_t run_lock_offset = std::int64_t{std::numeric_limits<std::i
 
 }  // namespace
 
-void sector_file::open(const std::source_location& where) {
+void sector_file::open(call_site where) {
   if (is_open()) raise_fatal_error(n::file_already_open, where);
   // What the last open of the file knew goes with it.
   knows_record_in_file_ = false;
@@ -59,7 +59,7 @@ void sector_file::open(const std::source_location& where) {
   // mounted, say): a file created beside it would never be seen by the game.
   file_name listed{};
   const data_file::listed listing = data_file::find_spelling(calls_, listed);
-  if (listing.failure != 0) raise_fatal_error(listing.failure, where);
+  if (listing.failure != data_file::no_error) raise_fatal_error(listing.failure, where);
   if (listing.found) {
     if (!open_existing(listed.data(), where)) raise_fatal_error(n::path_not_found, where);
     return;
@@ -67,7 +67,7 @@ void sector_file::open(const std::source_location& where) {
   // An empty TWDATA.DAT, closed at once. A file that appears under that name
   // meanwhile is left as it is.
   const data_file::error creation = data_file::create_file(calls_, created_name);
-  if (creation != 0) raise_fatal_error(creation, where);
+  if (creation != data_file::no_error) raise_fatal_error(creation, where);
   data_file::opened last;
   file_ = open_with_access_steps(created_name, last);
   if (!is_open()) raise_fatal_error(last.missing ? n::file_not_found : last.failure, where);
@@ -87,7 +87,7 @@ data_file::handle sector_file::open_with_access_steps(const char* name, data_fil
 }
 
 // True when the file is open under the name, false when there is no such file.
-bool sector_file::open_existing(const char* name, const std::source_location& where) {
+bool sector_file::open_existing(const char* name, call_site where) {
   data_file::opened last;
   file_ = open_with_access_steps(name, last);
   if (is_open()) {
@@ -98,11 +98,11 @@ bool sector_file::open_existing(const char* name, const std::source_location& wh
   raise_fatal_error(last.failure, where);
 }
 
-void sector_file::require_open(const std::source_location& where) const {
+void sector_file::require_open(call_site where) const {
   if (!is_open()) raise_fatal_error(n::bad_file_name_or_number, where);
 }
 
-std::int64_t sector_file::checked_offset(std::int32_t sector_number, const std::source_location& where) const {
+std::int64_t sector_file::checked_offset(std::int32_t sector_number, call_site where) const {
   const std::int64_t position = record_position(sector_number);
   if (position < 1 || position > std::numeric_limits<std::int32_t>::max()) {
     raise_fatal_error(n::bad_record_number, where);
@@ -110,7 +110,7 @@ std::int64_t sector_file::checked_offset(std::int32_t sector_number, const std::
   return position - 1;
 }
 
-void sector_file::read_record(std::int32_t sector_number, sector_record& record, const std::source_location& where) {
+void sector_file::read_record(std::int32_t sector_number, sector_record& record, call_site where) {
   require_open(where);
   const std::int64_t offset = checked_offset(sector_number, where);
   const data_file::moved got = data_file::read_at(calls_, file_, record.bytes.data(), record.bytes.size(), offset);
@@ -124,8 +124,7 @@ void sector_file::read_record(std::int32_t sector_number, sector_record& record,
   record_in_file_ = record;
 }
 
-void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record& record,
-                                       const std::source_location& where) {
+void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record& record, call_site where) {
   require_open(where);
   // A write lock needs write access, and a file open for reading only will
   // not be written: there is nothing to keep other runs from.
@@ -137,17 +136,16 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   record = record_in_file_;
 }
 
-void sector_file::take_run_lock(const std::source_location& where) {
+void sector_file::take_run_lock(call_site where) {
   const data_file::locked lock = data_file::lock_byte(calls_, file_, run_lock_offset);
-  if (lock.failure != 0) raise_fatal_error(lock.failure, where);
+  if (lock.failure != data_file::no_error) raise_fatal_error(lock.failure, where);
   if (lock.held) locked_byte_ = run_lock_offset;
 }
 
 // The record as it lies in the file now, zeros beyond the file's end: for
 // the read under the run lock, and for a write with no read of its record
 // since the open.
-void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t offset,
-                                       const std::source_location& where) {
+void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t offset, call_site where) {
   const data_file::moved got =
       data_file::read_at(calls_, file_, record_in_file_.bytes.data(), record_in_file_.bytes.size(), offset);
   if (got.count < 0) raise_fatal_error(got.failure, where);
@@ -158,8 +156,7 @@ void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t 
             std::uint8_t{0});
 }
 
-void sector_file::write_record(std::int32_t sector_number, const sector_record& record,
-                               const std::source_location& where) {
+void sector_file::write_record(std::int32_t sector_number, const sector_record& record, call_site where) {
   require_open(where);
   const std::int64_t offset = checked_offset(sector_number, where);
   if (!knows_record_in_file_ || sector_in_file_ != sector_number) {
@@ -184,7 +181,7 @@ void sector_file::write_record(std::int32_t sector_number, const sector_record& 
     bytes_in_file_ = record.bytes.size();
     return;
   }
-  const int failure = put.count < 0 ? put.failure : n::disk_full;
+  const data_file::error failure = put.count < 0 ? put.failure : n::disk_full;
   put_back_record_in_file(offset, put.count, old_length);
   release();
   raise_fatal_error(failure, where);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <utility>
 
 #include "errors/fatal_error.hpp"
@@ -22,7 +21,7 @@ constexpr std::int64_t record_position(std::int32_t sector_number) noexcept {
 }
 
 // twdata.dat in the current directory. Every failure is a fatal error raised
-// at the location that the caller passes (its own call site by default).
+// at the call site that the caller passes.
 class sector_file {
  public:
   explicit sector_file(const file_system_calls& calls = system_file_calls()) noexcept : calls_(calls) {}
@@ -38,12 +37,11 @@ class sector_file {
   // leads nowhere (a link to a missing file) is "Path not found", and nothing
   // is created. The name and the access found are kept, so every later open
   // costs one system call.
-  void open(const std::source_location& where = std::source_location::current());
+  void open(call_site where);
 
   // The record of the sector in one read; bytes beyond the end of the file
   // read as zero. Never changes the file.
-  void read_record(std::int32_t sector_number, sector_record& record,
-                   const std::source_location& where = std::source_location::current());
+  void read_record(std::int32_t sector_number, sector_record& record, call_site where);
 
   // Takes the file from other runs until the close (they wait here, as this
   // one waits while another run holds it), then reads the record again as
@@ -51,24 +49,22 @@ class sector_file {
   // read. No other reader or writer of the file is hindered. Where the file
   // system keeps no locks, and where the file is open for reading only (no
   // write can follow), it only reads.
-  void lock_and_read_record(std::int32_t sector_number, sector_record& record,
-                            const std::source_location& where = std::source_location::current());
+  void lock_and_read_record(std::int32_t sector_number, sector_record& record, call_site where);
 
   // Writes the whole record in one request. A write that fails or stores
   // fewer bytes puts the record's old bytes and the file's old length back,
   // closes the file, then is reported ("Disk full" for a short write). The
   // old bytes are those of the last read of the record since the open; with
   // none, the write reads them first.
-  void write_record(std::int32_t sector_number, const sector_record& record,
-                    const std::source_location& where = std::source_location::current());
+  void write_record(std::int32_t sector_number, const sector_record& record, call_site where);
 
   // Releases the file and the lock; nothing happens when it is not open. The
   // file is released even when the system reports the close as failed.
   // Defined here so that it joins the search loop: every try ends with it.
-  void close(const std::source_location& where = std::source_location::current()) {
+  void close(call_site where) {
     if (!is_open()) return;
     const auto failure = data_file::close_file(calls_, std::exchange(file_, data_file::no_handle), locked_byte_);
-    if (failure != 0) raise_fatal_error(failure, where);
+    if (failure != data_file::no_error) raise_fatal_error(failure, where);
   }
 
   // Releases the file without reporting anything: for the way out after a
@@ -82,11 +78,11 @@ class sector_file {
   using file_name = data_file::file_name;
 
   data_file::handle open_with_access_steps(const char* name, data_file::opened& last) noexcept;
-  bool open_existing(const char* name, const std::source_location& where);
-  void take_run_lock(const std::source_location& where);
-  std::int64_t checked_offset(std::int32_t sector_number, const std::source_location& where) const;
-  void require_open(const std::source_location& where) const;
-  void learn_record_in_file(std::int32_t sector_number, std::int64_t offset, const std::source_location& where);
+  bool open_existing(const char* name, call_site where);
+  void take_run_lock(call_site where);
+  std::int64_t checked_offset(std::int32_t sector_number, call_site where) const;
+  void require_open(call_site where) const;
+  void learn_record_in_file(std::int32_t sector_number, std::int64_t offset, call_site where);
   void put_back_record_in_file(std::int64_t offset, std::int64_t put, std::int64_t old_length) noexcept;
 
   const file_system_calls& calls_;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "errors/error_number.hpp"
+
 namespace kestrovan {
 
 // The system's side of the data file: the calls that the sector file makes
@@ -34,12 +36,13 @@ using file_name = std::array<char, 11>;
 inline constexpr char exact_name[] = "twdata.dat";
 inline constexpr char created_name[] = "TWDATA.DAT";
 
-// The error number of a failure, 0 for none.
-using error = int;
+// The error number of a failure; no_error, which no row has, for none.
+using error = error_number;
+inline constexpr error no_error{};
 
 struct opened {
   handle file = no_handle;
-  error failure = 0;     // set when the file is not open
+  error failure = no_error;     // set when the file is not open
   bool missing = false;  // the failure is that there is no such file
   bool refused = false;  // the failure is a refusal of the access asked for
 };
@@ -53,7 +56,7 @@ bool names_ignore_case() noexcept;
 
 struct listed {
   bool found = false;
-  error failure = 0;
+  error failure = no_error;
 };
 
 // The entry of the data file's name in the current directory that an open
@@ -68,7 +71,7 @@ error create_file(const file_system_calls& calls, const char* name) noexcept;
 
 struct moved {
   std::int64_t count = 0;  // bytes moved (or the file's length); -1 when failed
-  error failure = 0;
+  error failure = no_error;
 };
 
 // One request at the byte offset. A read at or past the end of the file
@@ -85,7 +88,7 @@ void set_file_length(const file_system_calls& calls, handle file, std::int64_t l
 
 struct locked {
   bool held = false;  // false without a failure: the file system keeps no locks
-  error failure = 0;
+  error failure = no_error;
 };
 
 // Takes the byte at the offset for this run alone, waiting while another run

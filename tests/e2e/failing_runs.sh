@@ -5,8 +5,6 @@
 need_frozen_clock
 need cmp
 
-run_source=$(realpath "$(dirname "$0")/../../src/deployment_run.cpp")
-
 # The lines of a noon run up to the write.
 deployment_lines() {
   cat <<'TEXT'
@@ -16,13 +14,12 @@ Kestrovans engaging Toll Formation.
 TEXT
 }
 
-# report MESSAGE CALL: the report line for a failure of CALL, located at the
-# line of deployment_run.cpp that makes the call.
+# report MESSAGE SITE: the report line for a failure at the step that the
+# manual page's table of addresses describes as SITE.
 report() {
-  local line
-  line=$(grep -n -F "$2" "$run_source" | head -n 1 | cut -d: -f1)
-  [ -n "$line" ] || { echo "no call $2 in $run_source"; exit 1; }
-  printf '\n%s in module KESTROV  at address 1A5C:%04X\n' "$1" "$line"
+  local address
+  address=$(address_of "$2")
+  printf '\n%s in module KESTROV  at address %s\n' "$1" "$address"
 }
 
 # noon_run PREFIX...: a run of "X:1 M:500" at noon with the command words
@@ -35,11 +32,11 @@ noon_run() {
     > out 2> err < /dev/null || status=$?
 }
 
-# expect_failure MESSAGE CALL: the run ended with the report of MESSAGE after
-# the lines before CALL, and exit status 1.
+# expect_failure MESSAGE SITE: the run ended with the report of MESSAGE at
+# SITE, after the lines before it, and exit status 1.
 expect_failure() {
   { banner; case "$2" in
-      file.open* | file.read_record*) ;;
+      "opening the data file" | "reading the drawn sector's record") ;;
       *) deployment_lines ;;
     esac; report "$1" "$2"; } > "$scratch/expected"
   expect_output "$scratch/expected"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/failing_runs.sh"
 cd "$(game_dir)"
 mkdir twdata.dat
 noon_run
-expect_failure "Path/File access error" "file.open("
+expect_failure "Path/File access error" "opening the data file"
 [ -d twdata.dat ] && [ -z "$(ls -A twdata.dat)" ] || fail "the directory twdata.dat changed"
 [ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared: $(ls | tr '\n' ' ')"
 
@@ -19,7 +19,7 @@ rmdir "$gone"
 status=0
 frozen 12:00:00.005 "$kestrovan" X:1 M:500 > "$scratch/out" < /dev/null || status=$?
 cd "$scratch"
-expect_failure "Path not found" "file.open("
+expect_failure "Path not found" "opening the data file"
 [ ! -e "$gone" ] || fail "the removed directory came back"
 
 # The data file a link into a volume that is not mounted: "Path not found",
@@ -28,7 +28,7 @@ expect_failure "Path not found" "file.open("
 cd "$(game_dir)"
 ln -s "$scratch/unmounted/twdata.dat" twdata.dat
 noon_run
-expect_failure "Path not found" "file.open("
+expect_failure "Path not found" "opening the data file"
 [ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared beside the link: $(ls | tr '\n' ' ')"
 mkdir "$scratch/unmounted"
 (cd "$scratch/unmounted" && data_file $((record + 126)))
@@ -41,7 +41,7 @@ expect_status 0
 cd "$(game_dir)"
 data_file 30000
 noon_run prlimit --fsize=$((record - 1000))
-expect_failure "Disk full" "file.write_record("
+expect_failure "Disk full" "writing the sector record"
 expect_unchanged twdata.dat
 
 # A file size limit inside the record, of a file that ends inside it: the
@@ -49,7 +49,7 @@ expect_unchanged twdata.dat
 cd "$(game_dir)"
 data_file $((record + 40))
 noon_run prlimit --fsize=$((record + 90))
-expect_failure "Disk full" "file.write_record("
+expect_failure "Disk full" "writing the sector record"
 expect_unchanged twdata.dat
 
 # The same limit for a longer file: the limit holds for writing in place too,
@@ -57,7 +57,7 @@ expect_unchanged twdata.dat
 cd "$(game_dir)"
 data_file $((record + 126 + 500))
 noon_run prlimit --fsize=$((record + 90))
-expect_failure "Disk full" "file.write_record("
+expect_failure "Disk full" "writing the sector record"
 expect_unchanged twdata.dat
 
 finish

@@ -4,7 +4,7 @@ need strace
 strace -o /dev/null true 2> /dev/null || skip "strace cannot trace here"
 source "$(dirname "$0")/failing_runs.sh"
 
-# inject_case INJECTION MESSAGE CALL: a file that holds sector 551's record whole.
+# inject_case INJECTION MESSAGE SITE: a file that holds sector 551's record whole.
 inject_case() {
   cd "$(game_dir)"
   data_file $((record + 126 + 500))
@@ -12,10 +12,10 @@ inject_case() {
   expect_failure "$2" "$3"
   expect_unchanged twdata.dat
 }
-inject_case pwrite64:error=ENOSPC:when=1 "Disk full" "file.write_record("
-inject_case pwrite64:error=EIO:when=1 "Device I/O error" "file.write_record("
-inject_case pread64:error=EIO:when=1 "Device I/O error" "file.read_record("
+inject_case pwrite64:error=ENOSPC:when=1 "Disk full" "writing the sector record"
+inject_case pwrite64:error=EIO:when=1 "Device I/O error" "writing the sector record"
+inject_case pread64:error=EIO:when=1 "Device I/O error" "reading the drawn sector's record"
 # Read and write access refused: opened for writing only, which cannot read.
-inject_case openat:error=EACCES:when=1 "Path/File access error" "file.read_record("
+inject_case openat:error=EACCES:when=1 "Path/File access error" "reading the drawn sector's record"
 
 finish

@@ -76,6 +76,19 @@ Opening Twdata.Dat for input/output...
 TEXT
 }
 
+# address_of SITE: the address that the manual page's table gives the step
+# described as SITE, as a report shows it ("1A5C:007C" for "writing the sector
+# record").
+manual=$(realpath "$(dirname "$0")/../../man/kestrovan.1")
+address_of() {
+  local address
+  address=$(awk -v site="$1" '
+    previous ~ /^1A5C:[0-9A-F][0-9A-F][0-9A-F][0-9A-F]$/ && $0 == site { print previous }
+    { previous = $0 }' "$manual")
+  [ -n "$address" ] || { echo "the manual page lists no step \"$1\"" >&2; exit 1; }
+  echo "$address"
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

@@ -2,7 +2,6 @@
 # the exit status, for a few clocks, parameters and files.
 source "$(dirname "$0")/lib.sh"
 need_frozen_clock
-run_source=$(realpath "$(dirname "$0")/../../src/deployment_run.cpp")
 
 note=$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
 offset_of() { echo $((126 * $1 + 19026)); }
@@ -65,8 +64,8 @@ cd "$(game_dir)"
 status=0
 env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME=+1e17 "$kestrovan" X:1 M:500 > out < /dev/null || status=$?
 expect_status 1
-reading=$(grep -n -F -m 1 "read_clock(environment)" "$run_source" | cut -d: -f1)
-{ banner | head -n -1; printf '\nDevice unavailable in module KESTROV  at address 1A5C:%04X\n' "${reading:-0}"; } > expected
+{ banner | head -n -1; printf '\nDevice unavailable in module KESTROV  at address %s\n' \
+  "$(address_of "reading the clock before the search")"; } > expected
 expect_output expected
 [ "$(ls | tr '\n' ' ')" = "expected out " ] || fail "the run without a clock left: $(ls)"
 

@@ -16,14 +16,14 @@ chmod 755 .
 data_file $((record + 126 + 500))
 chmod 644 twdata.dat
 noon_run "${nobody[@]}"
-expect_failure "Path/File access error" "file.write_record("
+expect_failure "Path/File access error" "writing the sector record"
 expect_unchanged twdata.dat
 
 # A directory that the user cannot write, with no data file to create.
 cd "$(game_dir)"
 chmod 755 .
 noon_run "${nobody[@]}"
-expect_failure "Path/File access error" "file.open("
+expect_failure "Path/File access error" "opening the data file"
 [ "$(ls)" = "$(printf 'err\nout')" ] || fail "files appeared: $(ls | tr '\n' ' ')"
 
 # A FIFO in place of the data file, which the user may only read, or only
@@ -37,7 +37,7 @@ fifo_case() {
   expect_failure "$2" "$3"
   [ -p twdata.dat ] || fail "the FIFO twdata.dat was replaced"
 }
-fifo_case 644 "Bad record number" "file.read_record("
-fifo_case 622 "Device unavailable" "file.open("
+fifo_case 644 "Bad record number" "reading the drawn sector's record"
+fifo_case 622 "Device unavailable" "opening the data file"
 
 finish

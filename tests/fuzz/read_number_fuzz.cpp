@@ -17,10 +17,12 @@
 #include "cmdline/parameters.hpp"
 #include "cmdline/read_number.hpp"
 #include "errors/fatal_error.hpp"
+#include "../unit/test_site.hpp"
 
 namespace {
 
 using namespace kestrovan;
+using test_support::test_site;
 
 void check(bool property, const char* what) {
   if (!property) {
@@ -32,18 +34,18 @@ void check(bool property, const char* what) {
 // The outcome of a reading: a value, or the error number it failed with.
 struct outcome {
   double value = 0;
-  int error = 0;
+  std::optional<error_number> error;
   bool operator==(const outcome& other) const {
-    return error == other.error && (error != 0 || std::memcmp(&value, &other.value, sizeof value) == 0);
+    return error == other.error && (error || std::memcmp(&value, &other.value, sizeof value) == 0);
   }
 };
 
 outcome read(std::string_view text) {
   try {
-    const double value = read_number(text);
+    const double value = read_number(text, test_site);
     check(!std::isnan(value) && !std::isinf(value), "the value is finite");
     check(value != 0 || !std::signbit(value), "never negative zero");
-    return {value, 0};
+    return {value, std::nullopt};
   } catch (const fatal_error& failure) {
     check(failure.error_number() == error_number::overflow || failure.error_number() == error_number::type_mismatch,
           "fails only with Overflow or Type mismatch");
@@ -78,7 +80,7 @@ void check_against_strtod(std::string_view text, const outcome& read_as) {
   if (errno == ERANGE && std::isinf(expected)) {
     check(read_as.error == error_number::overflow, "overflows where strtod does");
   } else {
-    check(read_as == outcome{expected, 0}, "reads plain decimal texts as strtod does");
+    check(read_as == outcome{expected, std::nullopt}, "reads plain decimal texts as strtod does");
   }
 }
 

@@ -28,8 +28,7 @@ if ! "$compiler" "${flags[@]}" "$work/probe.cpp" -o "$work/probe" > /dev/null 2>
   exit 77
 fi
 
-# compat/ supplies std::source_location where the standard library lacks it for clang.
-"$compiler" "${flags[@]}" -isystem "$here/compat" -I "$root/src" \
+"$compiler" "${flags[@]}" -I "$root/src" \
   "$here/read_number_fuzz.cpp" "$root"/src/cmdline/*.cpp "$root"/src/errors/*.cpp -o "$work/read_number_fuzz"
 
 # Seeds: the texts and command lines the rules are shown with.

@@ -17,11 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "../unit/test_site.hpp"
 #include "console/screen.hpp"
 #include "vterm_session.hpp"
 
 namespace kestrovan::pty {
 namespace {
+
+using test_support::test_site;
 
 // The terminal's palette index of a CGA colour number (0-15).
 int ansi_index(int cga) {
@@ -233,7 +236,7 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
     screen expected(width, height, height, 1);
     expected.clear_screen();
     for (const auto& op : run_at_noon) {
-      expected.set_colour(op.colour);
+      expected.set_colour(op.colour, test_site);
       expected.show_text(op.text);
       if (op.line_end) expected.line_end();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "errors/message_table.hpp"
@@ -11,7 +12,7 @@ namespace {
 
 TEST(FatalReport, ShowsTheMessageOfEveryNumberOfTheTable) {
   const struct {
-    int number;
+    std::uint8_t number;
     const char* message;
   } cases[] = {{5, "Illegal function call"},
                {6, "Overflow"},
@@ -39,13 +40,13 @@ TEST(FatalReport, ShowsTheMessageOfEveryNumberOfTheTable) {
                {4, "Unprintable error"},
                {62, "Unprintable error"},
                {254, "Unprintable error"},
-               {0, "Unprintable error"},
-               {256, "Unprintable error"}};
+               {0, "Unprintable error"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(message_text(c.number), c.message) << c.number;
-    EXPECT_EQ(fatal_report(c.number, {0x1A5C, 0x0042}).view(),
+    const auto number = static_cast<error_number>(c.number);
+    EXPECT_EQ(message_text(number), c.message) << +c.number;
+    EXPECT_EQ(fatal_report(number, {0x1A5C, 0x0042}).view(),
               std::string("\r\n") + c.message + " in module KESTROV  at address 1A5C:0042\r\n")
-        << c.number;
+        << +c.number;
   }
 }
 

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "errors/fatal_error.hpp"
+#include "test_site.hpp"
 
 namespace kestrovan {
 namespace {
+
+using test_support::test_site;
 
 TEST(NumberText, HasASignPositionAndNoLeadingZeros) {
   const struct {
@@ -31,14 +34,14 @@ TEST(To16BitInteger, RoundsHalfToEvenWithinRange) {
     std::int16_t expected;
   } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-1.5, -2}, {-0.5, 0}, {2.4999, 2},
                {32767.0, 32767}, {32767.4, 32767}, {-32768.0, -32768}, {-32768.5, -32768}};
-  for (const auto& c : cases) EXPECT_EQ(to_16bit_integer(c.value), c.expected) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(to_16bit_integer(c.value, test_site), c.expected) << c.value;
 }
 
 TEST(To16BitInteger, OverflowsOutsideRange) {
   for (const double value : {32767.5, 32768.0, -32768.6, -32769.0, 9e9, 1e308,
                              std::numeric_limits<double>::infinity()}) {
     try {
-      to_16bit_integer(value);
+      to_16bit_integer(value, test_site);
       ADD_FAILURE() << value;
     } catch (const fatal_error& failure) {
       EXPECT_EQ(failure.error_number(), error_number::overflow) << value;

@@ -6,13 +6,15 @@
 
 #include "cmdline/read_number.hpp"
 #include "errors/fatal_error.hpp"
+#include "test_site.hpp"
 
 namespace kestrovan {
 namespace {
 
 using namespace std::string_literals;
+using test_support::test_site;
 
-constexpr int no_error = 0;
+constexpr error_number no_error{};
 
 struct command_line_case {
   std::string typed;  // after the program's name
@@ -20,7 +22,7 @@ struct command_line_case {
   std::string maximum_fighter_count;
   double mode;  // the two texts read as numbers
   double maximum;
-  int maximum_error = no_error;  // the fatal error of reading the maximum
+  error_number maximum_error = no_error;  // the fatal error of reading the maximum
 };
 
 TEST(TakeParameters, CutsBothTextsOutOfTheCommandLine) {
@@ -55,12 +57,12 @@ TEST(TakeParameters, CutsBothTextsOutOfTheCommandLine) {
       ASSERT_TRUE(taken.has_value());
       EXPECT_EQ(taken->mode_parameter, c.mode_parameter);
       EXPECT_EQ(taken->maximum_fighter_count, c.maximum_fighter_count);
-      EXPECT_EQ(read_number(taken->mode_parameter), c.mode);
+      EXPECT_EQ(read_number(taken->mode_parameter, test_site), c.mode);
       if (c.maximum_error == no_error) {
-        EXPECT_EQ(read_number(taken->maximum_fighter_count), c.maximum);
+        EXPECT_EQ(read_number(taken->maximum_fighter_count, test_site), c.maximum);
       } else {
         try {
-          read_number(taken->maximum_fighter_count);
+          read_number(taken->maximum_fighter_count, test_site);
           ADD_FAILURE() << "the maximum reads";
         } catch (const fatal_error& failure) {
           EXPECT_EQ(failure.error_number(), c.maximum_error);
@@ -84,7 +86,7 @@ TEST(TakeParameters, RefusesATailLongerThan126Characters) {
   ASSERT_EQ(longest.size(), 126u);
   const auto taken = take_parameters(longest);
   ASSERT_TRUE(taken.has_value());
-  EXPECT_EQ(read_number(taken->maximum_fighter_count), 500);
+  EXPECT_EQ(read_number(taken->maximum_fighter_count, test_site), 500);
 
   // Cut at 126, this one would read as "M:5".
   const std::string too_long = "X:1" + std::string(119, ' ') + "M:500";

@@ -15,18 +15,20 @@
 #include <vector>
 
 #include "errors/fatal_error.hpp"
+#include "test_site.hpp"
 
 namespace kestrovan {
 namespace {
 
 using namespace std::string_literals;
+using test_support::test_site;
 
 constexpr double largest = std::numeric_limits<double>::max();
 
 // Compares bit patterns, so that -0 never passes for +0.
 void expect_reads(std::string_view text, double expected) {
   try {
-    const double value = read_number(text);
+    const double value = read_number(text, test_site);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
         << '"' << text << "\" read as " << value << ", expected " << expected;
   } catch (const fatal_error& failure) {
@@ -34,9 +36,9 @@ void expect_reads(std::string_view text, double expected) {
   }
 }
 
-void expect_fails(std::string_view text, int expected_error) {
+void expect_fails(std::string_view text, error_number expected_error) {
   try {
-    const double value = read_number(text);
+    const double value = read_number(text, test_site);
     ADD_FAILURE() << '"' << text << "\" read as " << value;
   } catch (const fatal_error& failure) {
     EXPECT_EQ(failure.error_number(), expected_error) << '"' << text << "\" fails with " << failure.what();
@@ -146,13 +148,13 @@ TEST(ReadNumber, RefusesSuffixesTheNumberDoesNotFit) {
 }
 
 TEST(ReadNumber, RaisesAtTheCallersLocation) {
-  const auto where = std::source_location::current();
+  constexpr call_site where{0x0123};
   for (const char* text : {"1E309", "1.5%"}) {
     try {
       read_number(text, where);
       ADD_FAILURE() << text;
     } catch (const fatal_error& failure) {
-      EXPECT_EQ(failure.location(), location_of(where)) << text;
+      EXPECT_EQ(failure.location(), (error_location{0x1A5C, 0x0123})) << text;
     }
   }
 }
@@ -272,7 +274,7 @@ TEST(ReadNumber, MatchesTheDecimalCorpus) {
       const bool short_text = cut.significant <= 18;
       const bool overflow = short_text ? (bits & 0x7FFFFFFFFFFFFFFF) == 0x7FF0000000000000 : overflows(cut);
       try {
-        const double value = read_number(text);
+        const double value = read_number(text, test_site);
         const double corpus_value = std::bit_cast<double>(bits) + 0.0;  // a negative zero reads as +0
         const bool as_expected =
             short_text ? std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(corpus_value)

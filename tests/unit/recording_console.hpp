@@ -21,7 +21,10 @@ struct shown_text {
 class recording_console final : public text_console {
  public:
   void clear_screen() override { ++screen_clears; }
-  void set_colour(int colour_number, const std::source_location&) override { colour = colour_number; }
+  void set_colour(int colour_number, call_site where) override {
+    colour = colour_number;
+    colour_sites.push_back(where);
+  }
   void show_text(std::string_view text) override { shown.push_back({colour, std::string(text), false}); }
   void show_line(std::string_view text) override { shown.push_back({colour, std::string(text), true}); }
   void abandon_output() override { ++abandoned; }
@@ -39,6 +42,7 @@ class recording_console final : public text_console {
   int abandoned = 0;
   int handed_back = 0;
   std::vector<shown_text> shown;
+  std::vector<call_site> colour_sites;  // of every set_colour, in turn
 };
 
 }  // namespace kestrovan::test_support

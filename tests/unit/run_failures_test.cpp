@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "deployment_run.hpp"
@@ -97,35 +95,15 @@ std::string operation_of(const std::vector<recorded_call>& calls, std::size_t i)
   }
 }
 
-// The line of the run's source that calls the operation: the first line
-// holding "file.NAME(", but for the closes the first "file.close(" after the
-// read or after the write.
-std::uint16_t line_of_call(const std::string& operation) {
-  std::string call = "file." + operation + "(";
-  std::string after;
-  if (operation == "close of a rejected sector") call = "file.close(", after = "file.read_record(";
-  if (operation == "close after the write") call = "file.close(", after = "file.write_record(";
-  std::ifstream source(KESTROVAN_SOURCE "/deployment_run.cpp");
-  bool past = after.empty();
-  std::uint16_t number = 0;
-  for (std::string line; std::getline(source, line);) {
-    ++number;
-    if (past && line.find(call) != std::string::npos) return number;
-    past = past || line.find(after) != std::string::npos;
-  }
-  return 0;
-}
-
-// The line of the run's source that holds text for the nth time.
-std::uint16_t nth_line_holding(std::string_view text, int nth) {
-  std::ifstream source(KESTROVAN_SOURCE "/deployment_run.cpp");
-  std::uint16_t number = 0;
-  for (std::string line; std::getline(source, line);) {
-    ++number;
-    if (line.find(text) != std::string::npos && --nth == 0) return number;
-  }
-  return 0;
-}
+// The call site of the run that calls each operation.
+const std::map<std::string, call_site> site_of_operation = {
+    {"open", call_site::opening_the_data_file},
+    {"read_record", call_site::reading_the_drawn_record},
+    {"lock_and_read_record", call_site::locking_and_reading_again},
+    {"close of a rejected sector", call_site::closing_after_an_occupied_sector},
+    {"write_record", call_site::writing_the_sector_record},
+    {"close after the write", call_site::closing_the_data_file},
+};
 
 struct scenario {
   std::string name;
@@ -162,7 +140,7 @@ TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched)
   struct outcome {
     int error;
     int stored_bytes;  // a write that stores this many bytes and returns the count
-    int expected;
+    error_number expected;
   };
   const outcome outcomes[] = {
       {system_error::device_error, -1, error_number::device_io_error},
@@ -211,13 +189,9 @@ TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched)
     }
   }
 
-  // Each location is the line of the call that failed; distinct call sites
-  // of the run, distinct locations.
-  std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> operation_at;
+  // Each location is that of the call site that called the operation.
   for (const auto& [operation, where] : location_of_operation) {
-    EXPECT_EQ(where.offset, line_of_call(operation)) << operation;
-    const auto [known, inserted] = operation_at.emplace(std::pair(where.segment, where.offset), operation);
-    EXPECT_TRUE(inserted) << operation << " and " << known->second << " share a location";
+    EXPECT_EQ(where, location_of(site_of_operation.at(operation))) << operation;
   }
 }
 
@@ -337,8 +311,10 @@ TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
   // The banner ends with an empty line; the search with the sector line.
   const struct {
     int readings;  // those that succeed before the failing one
+    call_site site;
     std::string last_line;
-  } cases[] = {{0, ""}, {1, sector_line(normal.console)}};
+  } cases[] = {{0, call_site::reading_the_clock_before_the_search, ""},
+               {1, call_site::reading_the_clock_before_the_fighter_count, sector_line(normal.console)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.readings);
     write_file("twdata.dat", universe({{551, 3}}));
@@ -347,7 +323,7 @@ TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
     ASSERT_TRUE(run.failure);
     EXPECT_EQ(run.failure->error_number(), error_number::device_unavailable);
     EXPECT_STREQ(run.failure->what(), "Device unavailable");
-    EXPECT_EQ(run.failure->location().offset, nth_line_holding("read_clock(environment)", c.readings + 1));
+    EXPECT_EQ(run.failure->location(), location_of(c.site));
     EXPECT_EQ(run.contents, before);
     EXPECT_EQ(run.console.shown.back().text, c.last_line);
   }
@@ -363,6 +339,7 @@ TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {
   ASSERT_TRUE(run.failure);
   EXPECT_EQ(run.failure->error_number(), error_number::no_free_sector);
   EXPECT_STREQ(run.failure->what(), "No sector free of fighters");
+  EXPECT_EQ(run.failure->location(), location_of(call_site::finding_no_free_sector));
   EXPECT_EQ(run.contents, before);
   EXPECT_EQ(plan.count(call_kind::write), 0u);
   EXPECT_EQ(run.console.shown.back().text, "Opening Twdata.Dat for input/output...");

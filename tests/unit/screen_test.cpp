@@ -5,9 +5,12 @@
 #include <string>
 
 #include "errors/fatal_error.hpp"
+#include "test_site.hpp"
 
 namespace kestrovan {
 namespace {
+
+using test_support::test_site;
 
 // The characters of one row, as a text.
 std::string row_text(const screen& s, int row) {
@@ -66,9 +69,9 @@ TEST(Screen, EmptyLineAtColumnOneLeavesAnEmptyRow) {
 
 TEST(Screen, LineEndOnLastWindowRowScrollsTheWindowOnly) {
   screen s(10, 5, 1, 1);
-  s.set_colour(12);
+  s.set_colour(12, test_site);
   s.clear_screen();  // every row, the bottom one too, blank in 0C
-  s.set_colour(3);
+  s.set_colour(3, test_site);
   for (const char* line : {"one", "two", "three", "four", "five"}) {
     s.show_text(line);
     s.line_end();
@@ -97,7 +100,7 @@ TEST(Screen, StartOnBottomRowScrollsAndKeepsTheColumn) {
   screen s(10, 5, 5, 4);
   EXPECT_EQ(s.cursor_row(), 4);
   EXPECT_EQ(s.cursor_column(), 4);
-  s.set_colour(28);
+  s.set_colour(28, test_site);
   s.show_text("ab");
   EXPECT_EQ(row_text(s, 4), "   ab     ");
   EXPECT_EQ(s.at(4, 4).colour, 0x8C);
@@ -122,7 +125,7 @@ TEST(Screen, ColourNumbersGiveAttributesOnBlack) {
                {10, 0x0A}, {0, 0x00}, {15, 0x0F}, {16, 0x80}, {31, 0x8F}, {7, 0x07}};
   for (const auto& c : cases) {
     screen s(80, 25, 1, 1);
-    s.set_colour(c.colour);
+    s.set_colour(c.colour, test_site);
     EXPECT_EQ(s.current_attribute(), c.expected) << c.colour;
     EXPECT_EQ(s.cursor_column(), 1);
     s.show_text("q");
@@ -133,13 +136,13 @@ TEST(Screen, ColourNumbersGiveAttributesOnBlack) {
 TEST(Screen, ColourOutsideRangeIsIllegalFunctionCall) {
   for (const int colour : {-1, 32, 255}) {
     screen s(80, 25, 1, 1);
-    const auto call = std::source_location::current();
+    constexpr call_site call{0x0123};
     try {
       s.set_colour(colour, call);
       ADD_FAILURE() << colour;
     } catch (const fatal_error& failure) {
       EXPECT_EQ(failure.error_number(), error_number::illegal_function_call);
-      EXPECT_EQ(failure.location(), location_of(call));  // the caller's place, not the console's
+      EXPECT_EQ(failure.location(), (error_location{0x1A5C, 0x0123}));  // the caller's place, not the console's
     }
     EXPECT_EQ(s.current_attribute(), 0x07);
   }

@@ -10,13 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 #include "errors/fatal_error.hpp"
 #include "failing_file_calls.hpp"
 #include "gamedata/sector_file.hpp"
 #include "scratch_directory.hpp"
+#include "test_site.hpp"
 
 namespace kestrovan::test_support {
 
@@ -44,7 +44,7 @@ inline std::vector<injected_failure> first_calls_failing(call_kind kind, const s
 
 // The error number that the operation raises, or nullopt when it returns.
 template <typename Operation>
-std::optional<int> error_of(Operation&& operation) {
+std::optional<error_number> error_of(Operation&& operation) {
   try {
     operation();
     return std::nullopt;
@@ -69,7 +69,7 @@ struct error_row {
   bool file_exists;  // a twdata.dat with sector 3's record; else an empty directory
   injected_failure failure;
   failing_step step;
-  int expected;  // the error number
+  error_number expected;
 };
 
 // open, read_record and write_record of sector 3, and close, with the failure
@@ -85,12 +85,7 @@ inline void expect_error_number(const error_row& row) {
   if (row.file_exists) write_file("twdata.dat", before);
   plan.reset({row.failure});
   sector_file file(failing_file_calls());
-  const std::array<std::source_location, 4> sites = {
-      std::source_location::current(),
-      std::source_location::current(),
-      std::source_location::current(),
-      std::source_location::current(),
-  };
+  constexpr std::array<call_site, 4> sites = {call_site{1}, call_site{2}, call_site{3}, call_site{4}};
   const auto site = [&](failing_step step) { return sites[static_cast<std::size_t>(step)]; };
   sector_record record;
   try {
@@ -119,7 +114,7 @@ inline void expect_error_number(const error_row& row) {
 struct lock_row {
   std::vector<int> lock_errors;  // of the first lock calls
   std::size_t lock_calls;
-  std::optional<int> expected;  // the error number; nullopt: the run goes on
+  std::optional<error_number> expected;  // nullopt: the run goes on
 };
 
 // lock_and_read_record of sector 3 with the row's lock calls failing: the
@@ -133,20 +128,20 @@ inline void expect_lock_outcome(const lock_row& row) {
   write_file("twdata.dat", before);
   plan.reset(first_calls_failing(call_kind::lock, row.lock_errors));
   sector_file file(failing_file_calls());
-  file.open();
+  file.open(test_site);
   sector_record record;
-  EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record); }), row.expected);
+  EXPECT_EQ(error_of([&] { file.lock_and_read_record(3, record, test_site); }), row.expected);
   EXPECT_EQ(plan.count(call_kind::lock), row.lock_calls);
   if (row.expected) {
     EXPECT_EQ(plan.count(call_kind::read), 0u);
-    file.close();
+    file.close(test_site);
     EXPECT_EQ(read_file("twdata.dat"), before);
     return;
   }
   EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
-  file.write_record(3, written);
+  file.write_record(3, written, test_site);
   const std::size_t before_close = plan.calls.size();
-  file.close();
+  file.close(test_site);
   std::vector<call_kind> closing;
   for (std::size_t i = before_close; i < plan.calls.size(); ++i) closing.push_back(plan.calls[i].kind);
   const bool held = row.lock_calls > row.lock_errors.size();

@@ -29,36 +29,36 @@ TEST_F(SectorFile, RecordsLieBackToBackBehindTheFirst19152Bytes) {
 
   const bytes before = patterned_bytes(offset_of(1000) + 126 + 700);
   write_file("twdata.dat", before);
-  file_.open();
+  file_.open(test_site);
   sector_record record;
   for (const std::int32_t sector : {1, 2, 3, 999, 1000}) {
-    file_.read_record(sector, record);
+    file_.read_record(sector, record, test_site);
     EXPECT_EQ(bytes_of(record), slice(before, offset_of(sector), 126)) << "sector " << sector;
   }
 
   // A file longer than the record: only the record's 126 bytes change.
   const sector_record written = record_of(patterned_bytes(200));
-  file_.write_record(2, written);
-  file_.close();
+  file_.write_record(2, written, test_site);
+  file_.close(test_site);
   bytes expected = before;
   std::copy(written.bytes.begin(), written.bytes.end(), expected.begin() + 19278);
   EXPECT_EQ(read_file("twdata.dat"), expected);
 }
 TEST_F(SectorFile, CreatesAMissingFileEmptyAsCapitals) {
-  file_.open();
+  file_.open(test_site);
   const decltype(test_support::directory_contents()) created_empty{{"TWDATA.DAT", {}}};
   EXPECT_EQ(test_support::directory_contents(), created_empty);
 
   sector_record record;
   record.bytes.fill(0xAA);
-  file_.read_record(551, record);
+  file_.read_record(551, record, test_site);
   EXPECT_EQ(bytes_of(record), bytes(126, 0));
   EXPECT_EQ(record.fighter_count(), 0);
   EXPECT_EQ(read_file("TWDATA.DAT").size(), 0u) << "a read changed the length";
 
   const sector_record written = record_of(patterned_bytes(126));
-  file_.write_record(551, written);
-  file_.close();
+  file_.write_record(551, written, test_site);
+  file_.close(test_site);
   bytes expected(126 * 551 + 19152, 0);
   std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
   EXPECT_EQ(read_file("TWDATA.DAT"), expected);
@@ -66,19 +66,19 @@ TEST_F(SectorFile, CreatesAMissingFileEmptyAsCapitals) {
 TEST_F(SectorFile, AFileEndingInsideARecordReadsZerosAndEndsAtTheRecordAfterAWrite) {
   const bytes before = patterned_bytes(offset_of(5) + 50);
   write_file("twdata.dat", before);
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.read_record(5, record);
+  file_.read_record(5, record, test_site);
   bytes expected_record = slice(before, offset_of(5), 50);
   expected_record.resize(126, 0);
   EXPECT_EQ(bytes_of(record), expected_record);
-  file_.read_record(1000, record);
+  file_.read_record(1000, record, test_site);
   EXPECT_EQ(bytes_of(record), bytes(126, 0));
   EXPECT_EQ(read_file("twdata.dat"), before) << "a read changed the file";
 
   const sector_record written = record_of(patterned_bytes(300));
-  file_.write_record(5, written);
-  file_.close();
+  file_.write_record(5, written, test_site);
+  file_.close(test_site);
   bytes expected = slice(before, 0, offset_of(5));
   expected.insert(expected.end(), written.bytes.begin(), written.bytes.end());
   EXPECT_EQ(read_file("twdata.dat"), expected);
@@ -90,7 +90,7 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
   struct row {
     std::vector<int> open_errors;
     std::optional<access> opened_access;  // nullopt: open fails
-    std::optional<int> open_error;
+    std::optional<error_number> open_error;
   };
   const row rows[] = {
       {{}, access::read_write, {}},
@@ -106,7 +106,7 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
     write_file("twdata.dat", before);
     plan.reset(first_calls_failing(call_kind::open, open_errors));
     sector_file file(test_support::failing_file_calls());
-    EXPECT_EQ(error_of([&] { file.open(); }), open_error);
+    EXPECT_EQ(error_of([&] { file.open(test_site); }), open_error);
     if (!opened_access) continue;
     EXPECT_EQ(plan.calls.back().access, *opened_access);
 
@@ -116,21 +116,21 @@ TEST_F(SectorFile, StepsDownTheAccessWhileTheSystemRefusesIt) {
       return allowed ? std::nullopt : std::optional(error_number::path_file_access_error);
     };
     sector_record record;
-    const auto read_error = error_of([&] { file.read_record(7, record); });
+    const auto read_error = error_of([&] { file.read_record(7, record, test_site); });
     EXPECT_EQ(read_error, refused(*opened_access != access::write_only));
-    const auto write_error = error_of([&] { file.write_record(7, record_of(patterned_bytes(126))); });
+    const auto write_error = error_of([&] { file.write_record(7, record_of(patterned_bytes(126)), test_site); });
     EXPECT_EQ(write_error, refused(*opened_access == access::read_write));
-    file.close();
+    file.close(test_site);
     if (write_error) {
       EXPECT_EQ(read_file("twdata.dat"), before);
     }
 
     // A later open starts at the access found: one call.
     plan.reset();
-    file.open();
+    file.open(test_site);
     ASSERT_EQ(plan.calls.size(), 1u);
     EXPECT_EQ(plan.calls[0].access, *opened_access);
-    file.close();
+    file.close(test_site);
   }
 }
 // A later open refused at the last access step it knew: there is no step
@@ -140,34 +140,34 @@ TEST_F(SectorFile, AReopenRefusedWithNoStepLeftFailsAtOnce) {
   write_file("twdata.dat", patterned_bytes(offset_of(7) + 126));
   sector_file file(test_support::failing_file_calls());
   plan.reset(first_calls_failing(call_kind::open, {system_error::access_refused, system_error::access_refused}));
-  file.open();
+  file.open(test_site);
   ASSERT_EQ(plan.calls.back().access, access::read_only);
-  file.close();
+  file.close(test_site);
 
   plan.reset({{call_kind::open, 1, system_error::access_refused}});
-  EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_file_access_error);
+  EXPECT_EQ(error_of([&] { file.open(test_site); }), error_number::path_file_access_error);
   EXPECT_EQ(plan.calls.size(), 1u);
 
   plan.reset();
-  file.open();
+  file.open(test_site);
   ASSERT_EQ(plan.calls.size(), 1u);
   EXPECT_EQ(plan.calls[0].access, access::read_only);
-  file.close();
+  file.close(test_site);
 }
 // lock_and_read_record reads the record again under the run lock, one byte
 // that no record reaches; the lock lasts until the close.
 TEST_F(SectorFile, ReadsTheRecordAgainUnderTheRunLock) {
   write_file("twdata.dat", patterned_bytes(offset_of(3) + 126));
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.read_record(3, record);
+  file_.read_record(3, record, test_site);
   EXPECT_EQ(plan.count(call_kind::lock), 0u);
 
   // Another run's write since: the file now ends inside the record, whose
   // rest reads as zeros.
   const bytes other = patterned_bytes(offset_of(3) + 50);
   write_file("twdata.dat", other);
-  file_.lock_and_read_record(3, record);
+  file_.lock_and_read_record(3, record, test_site);
   bytes expected_record = slice(other, offset_of(3), 50);
   expected_record.resize(126, 0);
   EXPECT_EQ(bytes_of(record), expected_record);
@@ -175,9 +175,9 @@ TEST_F(SectorFile, ReadsTheRecordAgainUnderTheRunLock) {
   const auto lock = std::find_if(plan.calls.begin(), plan.calls.end(), [](const auto& c) { return c.kind == call_kind::lock; });
   EXPECT_GT(lock->offset, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";
 
-  file_.write_record(3, record_of(patterned_bytes(126)));
+  file_.write_record(3, record_of(patterned_bytes(126)), test_site);
   const std::size_t before_close = plan.calls.size();
-  file_.close();
+  file_.close(test_site);
   std::vector<call_kind> closing;
   for (std::size_t i = before_close; i < plan.calls.size(); ++i) closing.push_back(plan.calls[i].kind);
   EXPECT_EQ(closing, test_support::closing_locked_file);
@@ -188,9 +188,9 @@ TEST_F(SectorFile, TakesNoLockOnAFileOpenForReadingOnly) {
   const bytes before = patterned_bytes(offset_of(3) + 126);
   write_file("twdata.dat", before);
   plan.reset(first_calls_failing(call_kind::open, {system_error::access_refused, system_error::access_refused}));
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.lock_and_read_record(3, record);
+  file_.lock_and_read_record(3, record, test_site);
   EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
   EXPECT_EQ(plan.count(call_kind::lock), 0u);
 }
@@ -202,9 +202,9 @@ TEST_F(SectorFile, AFailedWriteLeavesTheFileAsItWas) {
     std::int64_t length_from_record;  // the file's length relative to the record's offset
     int stored_bytes;                 // what the failing write stores first
     int error;                        // 0: it returns the short count
-    int expected;
+    error_number expected;
   };
-  namespace n = error_number;
+  using n = error_number;
   const row rows[] = {
       {126 + 400, 60, 0, n::disk_full},   // record inside the file
       {126, 125, 0, n::disk_full},        // record at the end of the file
@@ -226,11 +226,11 @@ TEST_F(SectorFile, AFailedWriteLeavesTheFileAsItWas) {
       write_file("twdata.dat", before);
       plan.reset({{call_kind::write, 1, error, stored_bytes}});
       sector_file file(test_support::failing_file_calls());
-      file.open();
+      file.open(test_site);
       sector_record record;
-      if (read_first) file.read_record(sector, record);
+      if (read_first) file.read_record(sector, record, test_site);
       record.bytes.fill(0xEE);
-      EXPECT_EQ(error_of([&] { file.write_record(sector, record); }), expected);
+      EXPECT_EQ(error_of([&] { file.write_record(sector, record, test_site); }), expected);
       EXPECT_FALSE(file.is_open());
       EXPECT_EQ(read_file("twdata.dat"), before);
       // The length comes from the read where it tells it.
@@ -239,40 +239,40 @@ TEST_F(SectorFile, AFailedWriteLeavesTheFileAsItWas) {
   }
 }
 TEST_F(SectorFile, CloseWhenNotOpenDoesNothing) {
-  file_.close();
+  file_.close(test_site);
   EXPECT_TRUE(plan.calls.empty());
-  file_.open();
-  file_.close();
-  file_.close();
+  file_.open(test_site);
+  file_.close(test_site);
+  file_.close(test_site);
   EXPECT_EQ(plan.count(call_kind::close), 2u) << "the creation's close and one more";
   EXPECT_FALSE(file_.is_open());
 }
 TEST_F(SectorFile, RefusesRecordPositionsOutsideOneTo2147483647) {
   const bytes content = patterned_bytes(offset_of(1) + 126);
   write_file("twdata.dat", content);
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.read_record(-151, record);  // position 1: the first byte of the file
+  file_.read_record(-151, record, test_site);  // position 1: the first byte of the file
   EXPECT_EQ(bytes_of(record), slice(content, 0, 126));
-  file_.read_record(17043370, record);  // position 2147483647
+  file_.read_record(17043370, record, test_site);  // position 2147483647
   EXPECT_EQ(bytes_of(record), bytes(126, 0));
 
   plan.reset();
   for (const std::int32_t sector : {-152, INT32_MIN, 17043371, INT32_MAX}) {
     SCOPED_TRACE(sector);
-    EXPECT_EQ(error_of([&] { file_.read_record(sector, record); }), error_number::bad_record_number);
-    EXPECT_EQ(error_of([&] { file_.write_record(sector, record); }), error_number::bad_record_number);
+    EXPECT_EQ(error_of([&] { file_.read_record(sector, record, test_site); }), error_number::bad_record_number);
+    EXPECT_EQ(error_of([&] { file_.write_record(sector, record, test_site); }), error_number::bad_record_number);
   }
   EXPECT_TRUE(plan.calls.empty());
-  file_.close();
+  file_.close(test_site);
   EXPECT_EQ(read_file("twdata.dat"), content);
 }
 TEST_F(SectorFile, RefusesRecordsOfAClosedFileAndASecondOpen) {
   sector_record record;
-  EXPECT_EQ(error_of([&] { file_.read_record(1, record); }), error_number::bad_file_name_or_number);
-  EXPECT_EQ(error_of([&] { file_.write_record(1, record); }), error_number::bad_file_name_or_number);
-  file_.open();
-  EXPECT_EQ(error_of([&] { file_.open(); }), error_number::file_already_open);
+  EXPECT_EQ(error_of([&] { file_.read_record(1, record, test_site); }), error_number::bad_file_name_or_number);
+  EXPECT_EQ(error_of([&] { file_.write_record(1, record, test_site); }), error_number::bad_file_name_or_number);
+  file_.open(test_site);
+  EXPECT_EQ(error_of([&] { file_.open(test_site); }), error_number::file_already_open);
   EXPECT_TRUE(file_.is_open());
 }
 }  // namespace

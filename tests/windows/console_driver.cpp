@@ -26,6 +26,7 @@
 #include <string_view>
 #include <thread>
 
+#include "../unit/test_site.hpp"
 #include "console/text_console.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
@@ -36,33 +37,34 @@
 namespace {
 
 using namespace kestrovan;
+using test_support::test_site;
 
 void show_run_to_sector(text_console& console) {
   console.clear_screen();
-  console.set_colour(12);
+  console.set_colour(12, test_site);
   console.show_line("Kestrovan v1.00 - A TW2002 Kestrovan Generator.");
   console.show_text("Tarnwick Support BBS: 555-0142 ");
-  console.set_colour(8);
+  console.set_colour(8, test_site);
   console.show_text("|");
-  console.set_colour(13);
+  console.set_colour(13, test_site);
   console.show_line(" (c) 2026 the Kestrovan developers");
-  console.set_colour(12);
+  console.set_colour(12, test_site);
   console.show_line("If you find this program useful, please make a donation to the author.");
   console.show_line("");
-  console.set_colour(11);
+  console.set_colour(11, test_site);
   console.show_line("Opening Twdata.Dat for input/output...");
-  console.set_colour(3);
+  console.set_colour(3, test_site);
   console.show_line("Sector  551 Targetted for Fighter Toss");
 }
 
 void show_run_to_end(text_console& console) {
-  console.set_colour(11);
+  console.set_colour(11, test_site);
   console.show_text(" 233 ");
   console.show_text(" Fighters invading sector ");
   console.show_line(" 551 ");
-  console.set_colour(3);
+  console.set_colour(3, test_site);
   console.show_line("Kestrovans engaging Toll Formation.");
-  console.set_colour(10);
+  console.set_colour(10, test_site);
   console.show_line("");
   console.show_line("Done! ");
 }
@@ -102,20 +104,20 @@ void show_bottom(text_console& console) {
                         ? info.srWindow.Right - info.srWindow.Left + 1
                         : 80;
   for (int line = 1; line <= 30; ++line) {
-    console.set_colour(line % 2 == 0 ? 10 : 14);
+    console.set_colour(line % 2 == 0 ? 10 : 14, test_site);
     console.show_line("line " + std::to_string(line));
   }
-  console.set_colour(13);
+  console.set_colour(13, test_site);
   console.show_text(std::string(static_cast<std::size_t>(width), 'w'));  // the cursor at W + 1
-  console.set_colour(15);
+  console.set_colour(15, test_site);
   console.show_line("y");  // no room left: a row of its own
   console.show_line(std::string(static_cast<std::size_t>(width) + 5, 'z'));
-  console.set_colour(9);
+  console.set_colour(9, test_site);
   console.show_text(std::string(static_cast<std::size_t>(width), 'v'));  // the run ends in column W + 1
 }
 
 void show_pause(text_console& console) {
-  console.set_colour(11);
+  console.set_colour(11, test_site);
   console.show_line("before the pause");
   GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
   Sleep(3000);
@@ -188,13 +190,13 @@ int main(int argc, char** argv) {
       show_run_to_sector(*console);
       show_run_to_end(*console);
     } else if (scenario == "refusal") {
-      console->set_colour(28);
+      console->set_colour(28, test_site);
       console->show_line("Invalid command line parameters!");
       console->hand_back();
       return 2;
     } else if (scenario == "report") {
       show_run_to_sector(*console);
-      console->set_colour(32);
+      console->set_colour(32, test_site);
     } else if (scenario == "bottom") {
       show_bottom(*console);
     } else if (scenario == "pause") {

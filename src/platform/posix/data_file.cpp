@@ -10,20 +10,20 @@
 #include <limits>
 #include <span>
 
-#include "errors/fatal_error.hpp"
+#include "errors/error_number.hpp"
 #include "platform/posix/file_system_calls.hpp"
 
 namespace kestrovan {
 namespace {
 
-namespace n = error_number;
+using n = error_number;
 
 // How the system's errno values are sorted into error numbers: the rows of
 // the kind of call first, then the conditions of the storage device, which
 // are the same for every call; a value that no row names is error 75.
 struct errno_row {
   int errno_value;
-  int number;
+  error_number number;
 };
 
 constexpr errno_row device_rows[] = {
@@ -78,7 +78,7 @@ constexpr errno_row locking_rows[] = {
     {EACCES, n::permission_denied},
 };
 
-int error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
+error_number error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
   for (const auto rows : {call_rows, std::span<const errno_row>(device_rows)}) {
     for (const auto& row : rows) {
       if (row.errno_value == errno_value) return row.number;
@@ -184,9 +184,9 @@ listed find_spelling(const file_system_calls& calls, file_name& found) noexcept 
 
 error create_file(const file_system_calls& calls, const char* name) noexcept {
   const int fd = calls.open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? 0 : error_for(creating_rows, errno);
+  if (fd < 0) return errno == EEXIST ? no_error : error_for(creating_rows, errno);
   if (calls.close(fd) != 0) return error_for({}, errno);
-  return 0;
+  return no_error;
 }
 
 moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, std::size_t count,
@@ -234,7 +234,7 @@ locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offse
 // The close releases the lock with the descriptor.
 error close_file(const file_system_calls& calls, handle file, std::int64_t) noexcept {
   if (calls.close(static_cast<int>(file)) != 0) return failed({}, errno).failure;
-  return 0;
+  return no_error;
 }
 
 }  // namespace data_file

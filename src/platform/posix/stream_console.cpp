@@ -20,7 +20,7 @@ void stream_console::clear_screen() {
   write_all(screen_fd_, clearing);
 }
 
-void stream_console::set_colour(int colour_number, const std::source_location& where) {
+void stream_console::set_colour(int colour_number, call_site where) {
   attribute_ = colour_attribute(colour_number, where);
 }
 

@@ -23,8 +23,7 @@ class stream_console : public text_console {
   ~stream_console() override;
 
   void clear_screen() override;
-  void set_colour(int colour_number,
-                  const std::source_location& where = std::source_location::current()) override;
+  void set_colour(int colour_number, call_site where) override;
   void show_text(std::string_view text) override;
   void show_line(std::string_view text) override;
   void hand_back() override { control_.release(); }

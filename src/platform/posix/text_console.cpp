@@ -35,7 +35,7 @@ class screen_console final : public text_console {
     screen_.clear_screen();
     terminal_.flush();
   }
-  void set_colour(int colour_number, const std::source_location& where) override {
+  void set_colour(int colour_number, call_site where) override {
     screen_.set_colour(colour_number, where);
   }
   void show_text(std::string_view text) override {

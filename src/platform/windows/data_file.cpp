@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <span>
 
-#include "errors/fatal_error.hpp"
+#include "errors/error_number.hpp"
 #include "platform/windows/file_system_calls.hpp"
 
 namespace kestrovan {
 namespace {
 
-namespace n = error_number;
+using n = error_number;
 
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers lack.
 constexpr DWORD disk_quota_exceeded = 1295;
@@ -22,7 +22,7 @@ constexpr DWORD disk_quota_exceeded = 1295;
 // same for every call; a code that no row names is error 75.
 struct code_row {
   DWORD code;
-  int number;
+  error_number number;
 };
 
 constexpr code_row device_rows[] = {
@@ -80,7 +80,7 @@ constexpr code_row positioning_rows[] = {
 // the refusals, and the run goes on without the lock there.
 constexpr DWORD lock_refusals[] = {ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION};
 
-int error_for(std::span<const code_row> call_rows, DWORD code) noexcept {
+error_number error_for(std::span<const code_row> call_rows, DWORD code) noexcept {
   for (const auto rows : {call_rows, std::span<const code_row>(device_rows)}) {
     for (const auto& row : rows) {
       if (row.code == code) return row.number;
@@ -165,10 +165,10 @@ error create_file(const file_system_calls& calls, const char* name) noexcept {
       calls.create_file(wide_name(name).text, GENERIC_WRITE, shared, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD failure = GetLastError();
-    return failure == ERROR_FILE_EXISTS ? 0 : error_for(creating_rows, failure);
+    return failure == ERROR_FILE_EXISTS ? no_error : error_for(creating_rows, failure);
   }
   if (!calls.close_handle(file)) return error_for({}, GetLastError());
-  return 0;
+  return no_error;
 }
 
 moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, std::size_t count,
@@ -219,7 +219,7 @@ error close_file(const file_system_calls& calls, handle file, std::int64_t locke
     calls.unlock_file(native(file), 0, 1, 0, &at);
   }
   if (!calls.close_handle(native(file))) return failed({}, GetLastError()).failure;
-  return 0;
+  return no_error;
 }
 
 }  // namespace data_file

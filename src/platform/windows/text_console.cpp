@@ -62,7 +62,7 @@ class screen_console final : public text_console {
     const std::lock_guard turn(console_turn);
     screen_.clear_screen();
   }
-  void set_colour(int colour_number, const std::source_location& where) override {
+  void set_colour(int colour_number, call_site where) override {
     screen_.set_colour(colour_number, where);
   }
   void show_text(std::string_view text) override {
@@ -109,7 +109,7 @@ class stream_route final : public text_console {
     if (screen_ != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen_, &now))
       clear_window(screen_, now.srWindow, attribute_);
   }
-  void set_colour(int colour_number, const std::source_location& where) override {
+  void set_colour(int colour_number, call_site where) override {
     attribute_ = colour_attribute(colour_number, where);
   }
   void show_text(std::string_view text) override { write_all(output_, lines_.bytes_of(text, false)); }

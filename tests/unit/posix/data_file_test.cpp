@@ -26,7 +26,7 @@ class PosixDataFile : public test_support::sector_file_fixture {};
 
 TEST_F(PosixDataFile, CreatesTheFileWithTheOrdinaryMode) {
   const mode_t previous_mask = umask(022);
-  file_.open();
+  file_.open(test_site);
   umask(previous_mask);
   struct stat status {};
   ASSERT_EQ(stat("TWDATA.DAT", &status), 0);
@@ -38,7 +38,7 @@ TEST_F(PosixDataFile, CreatesTheFileWithTheOrdinaryMode) {
 TEST_F(PosixDataFile, TakesTheAccessStepsAsOpenFlags) {
   write_file("twdata.dat", patterned_bytes(offset_of(7) + 126));
   plan.reset(first_calls_failing(call_kind::open, {EPERM, EACCES, EACCES}));
-  EXPECT_EQ(error_of([&] { file_.open(); }), error_number::path_file_access_error);
+  EXPECT_EQ(error_of([&] { file_.open(test_site); }), error_number::path_file_access_error);
   std::vector<int> flags;
   for (const auto& call : plan.calls) flags.push_back(call.flags);
   const std::vector<int> expected{O_RDWR | O_CLOEXEC, O_WRONLY | O_NONBLOCK | O_CLOEXEC,
@@ -71,18 +71,18 @@ TEST_F(PosixDataFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
       if (names[i] == expected) expected_marker = static_cast<std::uint8_t>(i + 1);
     }
     sector_file file(test_support::failing_file_calls());
-    file.open();
+    file.open(test_site);
     sector_record record;
-    file.read_record(1, record);
+    file.read_record(1, record, test_site);
     EXPECT_EQ(record.bytes[0], expected_marker);
-    file.close();
+    file.close(test_site);
 
     // The name found is kept: a later open is one call.
     plan.reset();
-    file.open();
+    file.open(test_site);
     ASSERT_EQ(plan.calls.size(), 1u);
     EXPECT_EQ(plan.calls[0].path, expected);
-    file.close();
+    file.close(test_site);
   }
 }
 // A name of the data file that leads nowhere (a link into a volume that is
@@ -111,19 +111,19 @@ TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
     plan.reset();
     sector_file file(test_support::failing_file_calls());
     if (!target_exists) {
-      EXPECT_EQ(error_of([&] { file.open(); }), error_number::path_not_found);
+      EXPECT_EQ(error_of([&] { file.open(test_site); }), error_number::path_not_found);
       EXPECT_FALSE(file.is_open());
       EXPECT_EQ(test_support::directory_contents(), contents);
       EXPECT_TRUE(std::none_of(plan.calls.begin(), plan.calls.end(),
                                [](const auto& call) { return (call.flags & O_CREAT) != 0; }));
       continue;
     }
-    file.open();
+    file.open(test_site);
     sector_record record;
-    file.read_record(4, record);
+    file.read_record(4, record, test_site);
     EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
-    file.write_record(4, written);
-    file.close();
+    file.write_record(4, written, test_site);
+    file.close(test_site);
     bytes expected = before;
     std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
     EXPECT_EQ(read_file("volume/twdata.dat"), expected);
@@ -137,9 +137,9 @@ TEST_F(PosixDataFile, AFileThatAppearsDuringTheLookupIsTaken) {
   const bytes before = patterned_bytes(offset_of(4) + 126);
   write_file("TWDATA.DAT", before);
   plan.reset({{call_kind::open, 2, ENOENT}});
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.read_record(4, record);
+  file_.read_record(4, record, test_site);
   EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
   EXPECT_EQ(plan.count(call_kind::opendir), 1u);
   EXPECT_EQ(plan.count(call_kind::open), 3u) << "twdata.dat, TWDATA.DAT missed, TWDATA.DAT listed";
@@ -148,7 +148,7 @@ TEST_F(PosixDataFile, AFileThatAppearsDuringTheLookupIsTaken) {
 // One call of open, read, write, close failing with an errno: the error
 // number raised, at the location that the operation's caller passed.
 TEST_F(PosixDataFile, SortsSystemErrorsIntoErrorNumbers) {
-  namespace n = error_number;
+  using n = error_number;
   using enum call_kind;
   using enum test_support::failing_step;
   // In an empty directory the calls are: open twdata.dat and TWDATA.DAT
@@ -245,21 +245,21 @@ struct flock lock_seen_from_outside() {
 // processes see it, and it lasts until the close.
 TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
   write_file("twdata.dat", patterned_bytes(offset_of(3) + 126));
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.read_record(3, record);
+  file_.read_record(3, record, test_site);
   EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
 
-  file_.lock_and_read_record(3, record);
+  file_.lock_and_read_record(3, record, test_site);
   const struct flock held = lock_seen_from_outside();
   EXPECT_EQ(held.l_type, F_WRLCK);
   EXPECT_EQ(held.l_pid, getpid());
   EXPECT_GT(held.l_start, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";
   EXPECT_EQ(held.l_len, 1);
 
-  file_.write_record(3, record_of(patterned_bytes(126)));
+  file_.write_record(3, record_of(patterned_bytes(126)), test_site);
   EXPECT_EQ(lock_seen_from_outside().l_type, F_WRLCK) << "released before the close";
-  file_.close();
+  file_.close(test_site);
   EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
 }
 
@@ -268,7 +268,7 @@ TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
 // signal whose handler returned interrupts the wait, which goes on; anything
 // else is an error before the second read.
 TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
-  namespace n = error_number;
+  using n = error_number;
   const test_support::lock_row rows[] = {
       {{}, 1, {}},
       {{EINTR}, 2, {}},

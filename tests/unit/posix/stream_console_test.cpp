@@ -5,17 +5,20 @@
 #include <csignal>
 #include <string>
 
+#include "test_site.hpp"
 #include "written_bytes.hpp"
 
 namespace kestrovan {
 namespace {
+
+using test_support::test_site;
 
 TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   written_bytes out, screen;
   stream_console console(out.fd(), 80, dup(screen.fd()));  // the console owns the screen descriptor
   console.show_text("ab");
   console.clear_screen();
-  console.set_colour(11);
+  console.set_colour(11, test_site);
   console.clear_screen();
   console.show_line("c");  // the stream column is not reset by clearing
   EXPECT_EQ(screen.taken(), "\033[0;37;40m\033[2J\033[H\033[0m\033[0;96;40m\033[2J\033[H\033[0m");

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "test_site.hpp"
 #include "written_bytes.hpp"
 
 namespace kestrovan {
 namespace {
+
+using test_support::test_site;
 
 // A terminal writing into a pipe, and the screen that drives it.
 class TerminalBytes : public ::testing::Test {
@@ -39,18 +42,18 @@ TEST_F(TerminalBytes, NormalRunLines) {
   s.clear_screen();  // goes out together with the start
   t.flush();
   EXPECT_EQ(written(), "\033[?25l\0337\033[1;24r\0338\033[0;37;40m\033[2J\033[H");
-  s.set_colour(12);
+  s.set_colour(12, test_site);
   s.show_text("Tarnwick ");
   t.flush();
   EXPECT_EQ(written(), "\033[0;91;40mTarnwick ");
-  s.set_colour(8);
+  s.set_colour(8, test_site);
   s.show_text("|");
-  s.set_colour(13);
+  s.set_colour(13, test_site);
   s.show_text(" notice");
   s.line_end();
   t.flush();
   EXPECT_EQ(written(), "\033[0;90;40m|\033[0;95;40m notice\r\n");
-  s.set_colour(3);
+  s.set_colour(3, test_site);
   s.line_end();  // an empty line: nothing to colour, no colour sent
   s.show_text("x");
   t.flush();
@@ -60,7 +63,7 @@ TEST_F(TerminalBytes, NormalRunLines) {
 TEST_F(TerminalBytes, RefusalFromTheBottomRowScrollsTheWindowFirst) {
   terminal t(out(), {80, 25}, {25, 1}, colour_depth::ansi);
   screen s(80, 25, 25, 1, &t);
-  s.set_colour(28);
+  s.set_colour(28, test_site);
   s.show_text("Invalid");
   s.line_end();
   t.flush();
@@ -99,7 +102,7 @@ TEST_F(TerminalBytes, TwoRowTerminalScrollsItsOneRowWindowByErasingIt) {
   t.flush();
   written();  // the start, tested above
   screen s(10, 2, 2, 3, &t);
-  s.set_colour(11);
+  s.set_colour(11, test_site);
   s.show_text("ab");
   s.line_end();
   s.show_text("cd");
@@ -114,7 +117,7 @@ TEST_F(TerminalBytes, CursorPlacedOnlyWhereItIsNotAlready) {
   t.flush();
   written();  // the start, tested above
   screen s(80, 25, 1, 1, &t);
-  s.set_colour(10);
+  s.set_colour(10, test_site);
   s.show_text("x");
   s.show_text(std::string(80, 'y'));  // does not fit the room: a line end first
   t.flush();
@@ -124,7 +127,7 @@ TEST_F(TerminalBytes, CursorPlacedOnlyWhereItIsNotAlready) {
 TEST_F(TerminalBytes, ColoursResetBehindItsBackAreSentAgain) {
   terminal t(out(), {80, 25}, {1, 1}, colour_depth::ansi);
   screen s(80, 25, 1, 1, &t);
-  s.set_colour(11);
+  s.set_colour(11, test_site);
   s.show_text("a");
   t.flush();
   written();

@@ -26,7 +26,7 @@ class WindowsDataFile : public test_support::sector_file_fixture {};
 // TWDATA.DAT, only where none is.
 TEST_F(WindowsDataFile, OpensWithTheAccessStepsAndNoShareRestriction) {
   plan.reset({{call_kind::open, 3, ERROR_ACCESS_DENIED}, {call_kind::open, 4, ERROR_ACCESS_DENIED}});
-  file_.open();
+  file_.open(test_site);
   struct expected_open {
     std::string path;
     DWORD rights;
@@ -58,11 +58,11 @@ TEST_F(WindowsDataFile, OpensWithTheAccessStepsAndNoShareRestriction) {
 TEST_F(WindowsDataFile, FindsAnySpellingWithOneOpen) {
   const bytes before = patterned_bytes(offset_of(4) + 126);
   write_file("TwData.Dat", before);
-  file_.open();
+  file_.open(test_site);
   ASSERT_EQ(plan.calls.size(), 1u);
   EXPECT_EQ(plan.calls[0].path, "twdata.dat");
   sector_record record;
-  file_.read_record(4, record);
+  file_.read_record(4, record, test_site);
   EXPECT_EQ(bytes_of(record), slice(before, offset_of(4), 126));
 }
 
@@ -73,12 +73,12 @@ TEST_F(WindowsDataFile, AnEntryThatDoesNotOpenIsPathNotFound) {
   write_file("twdata.dat", patterned_bytes(offset_of(4) + 126));
   const auto contents = test_support::directory_contents();
   plan.reset(first_calls_failing(call_kind::open, {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}));
-  EXPECT_EQ(error_of([&] { file_.open(); }), error_number::path_not_found);
+  EXPECT_EQ(error_of([&] { file_.open(test_site); }), error_number::path_not_found);
   EXPECT_EQ(plan.count(call_kind::attributes), 1u);
   EXPECT_EQ(test_support::directory_contents(), contents);
 
   plan.reset({{call_kind::open, 1, ERROR_FILE_NOT_FOUND}});
-  file_.open();
+  file_.open(test_site);
   EXPECT_EQ(plan.count(call_kind::open), 2u);
   EXPECT_EQ(test_support::directory_contents(), contents);
 }
@@ -87,7 +87,7 @@ TEST_F(WindowsDataFile, AnEntryThatDoesNotOpenIsPathNotFound) {
 // the error number raised, at the location that the operation's caller
 // passed.
 TEST_F(WindowsDataFile, SortsSystemErrorsIntoErrorNumbers) {
-  namespace n = error_number;
+  using n = error_number;
   using enum call_kind;
   using enum test_support::failing_step;
   constexpr int quota_exceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
@@ -166,10 +166,10 @@ TEST_F(WindowsDataFile, SortsSystemErrorsIntoErrorNumbers) {
 TEST_F(WindowsDataFile, EndOfFileOnAReadIsNoBytes) {
   write_file("twdata.dat", patterned_bytes(offset_of(3) + 126));
   plan.reset({{call_kind::read, 1, ERROR_HANDLE_EOF}});
-  file_.open();
+  file_.open(test_site);
   sector_record record;
   record.bytes.fill(0xAA);
-  file_.read_record(3, record);
+  file_.read_record(3, record, test_site);
   EXPECT_EQ(bytes_of(record), bytes(126, 0));
 }
 
@@ -181,9 +181,9 @@ TEST_F(WindowsDataFile, TheRunLockKeepsOtherHandlesOutUntilTheClose) {
   const HANDLE other = CreateFileW(L"twdata.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.lock_and_read_record(3, record);
+  file_.lock_and_read_record(3, record, test_site);
   const auto& lock = plan.calls.back().kind == call_kind::read ? plan.calls[plan.calls.size() - 2] : plan.calls.back();
   ASSERT_EQ(lock.kind, call_kind::lock);
   const std::int64_t byte = lock.offset;
@@ -196,7 +196,7 @@ TEST_F(WindowsDataFile, TheRunLockKeepsOtherHandlesOutUntilTheClose) {
     return static_cast<DWORD>(ERROR_SUCCESS);
   };
   EXPECT_EQ(try_lock(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
-  file_.close();
+  file_.close(test_site);
   EXPECT_EQ(try_lock(), static_cast<DWORD>(ERROR_SUCCESS));
   CloseHandle(other);
   ASSERT_EQ(plan.count(call_kind::unlock), 1u);
@@ -217,7 +217,7 @@ TEST_F(WindowsDataFile, AFileHeldWithoutSharingWritesIsPermissionDenied) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     plan.reset();
     sector_file file(test_support::failing_file_calls());
-    EXPECT_EQ(error_of([&] { file.open(); }), error_number::permission_denied);
+    EXPECT_EQ(error_of([&] { file.open(test_site); }), error_number::permission_denied);
     EXPECT_EQ(plan.count(call_kind::open), 1u);
     CloseHandle(held);
   }
@@ -225,7 +225,7 @@ TEST_F(WindowsDataFile, AFileHeldWithoutSharingWritesIsPermissionDenied) {
 }
 
 TEST_F(WindowsDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
-  namespace n = error_number;
+  using n = error_number;
   const test_support::lock_row rows[] = {
       {{}, 1, {}},
       {{ERROR_NOT_SUPPORTED}, 1, {}},
@@ -247,10 +247,10 @@ TEST_F(WindowsDataFile, PutsTheOldLengthBackWithTheFilePointer) {
   const bytes before = patterned_bytes(offset_of(9) + 50);
   write_file("twdata.dat", before);
   plan.reset({{call_kind::write, 1, 0, 100}});
-  file_.open();
+  file_.open(test_site);
   sector_record record;
-  file_.read_record(9, record);
-  EXPECT_EQ(error_of([&] { file_.write_record(9, record_of(patterned_bytes(126))); }), error_number::disk_full);
+  file_.read_record(9, record, test_site);
+  EXPECT_EQ(error_of([&] { file_.write_record(9, record_of(patterned_bytes(126)), test_site); }), error_number::disk_full);
   EXPECT_EQ(read_file("twdata.dat"), before);
   const auto seek = std::find_if(plan.calls.begin(), plan.calls.end(), [](const auto& c) { return c.kind == call_kind::seek; });
   ASSERT_NE(seek, plan.calls.end());

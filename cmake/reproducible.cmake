@@ -1,0 +1,54 @@
+# Reproducible builds: one source gives the same program and the same
+# packages, byte for byte, in whatever directory, at whatever time and under
+# whatever umask, time zone and locale they are built.
+
+# The paths of the source and build directories become "." in everything the
+# compiler writes (debug information, the file names of std::source_location),
+# at the link too, where the link-time optimiser compiles again.
+foreach(directory ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  add_compile_options(-ffile-prefix-map=${directory}=.)
+  add_link_options(-ffile-prefix-map=${directory}=.)
+endforeach()
+if(WIN32)
+  # The PE header of a program holds the time of its link.
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
+# Directories made by the installation, in the packages too, have the same
+# mode under any umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The time of every file in the packages: SOURCE_DATE_EPOCH when it is set
+# (as distributions set it), at the configure or when cpack runs; else
+# midnight UTC of the newest release in CHANGELOG.md, its first
+# "## VERSION - YYYY-MM-DD".
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  set(kestrovan_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings
+       REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  list(GET release_headings 0 newest)
+  string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)$" date "${newest}")
+  math(EXPR year "${CMAKE_MATCH_1}")
+  math(EXPR month "1${CMAKE_MATCH_2} - 100")
+  math(EXPR day "1${CMAKE_MATCH_3} - 100")
+  # The days since 1970-01-01 of a date of the proleptic Gregorian calendar,
+  # counted in a year that begins in March, so that the leap day is its last.
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+  else()
+    math(EXPR month "${month} - 3")
+  endif()
+  math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
+  math(EXPR kestrovan_source_date_epoch "${days} * 86400")
+endif()
+
+# The scripts that cpack runs: before its installation, for the times; after
+# the packages are made, for the outer archive of a Debian package, with ar,
+# the archiver of the toolchain (GNU ar or one like it).
+list(APPEND CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_times.cmake)
+set(CPACK_KESTROVAN_SOURCE_DATE_EPOCH ${kestrovan_source_date_epoch})
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_members.cmake)
+set(CPACK_KESTROVAN_AR ${CMAKE_AR})
