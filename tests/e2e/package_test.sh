@@ -110,7 +110,7 @@ allowed_notes=(
   "spelling-error-in-binary Targetted "
   "typo-in-manual-page Targetted "
   # Calls into the C library are bound lazily: binding them all at load time
-  # would cost one run about 25,000 instructions, 1.36 times the floor's where
+  # would cost one run about 25,000 instructions, 1.35 times the floor's where
   # the goal is 1.25 (README, Measuring).
   "hardening-no-bindnow "
   # The program is built with _FORTIFY_SOURCE=2, but makes no call whose size
