@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
     if (record[104] == 0 && record[105] == 0) {
       /* The run lock: the byte just past the farthest a record can reach,
        * then the record read again under it. */
-      fcntl(fd, F_SETLKW, &run_lock);
+      fcntl(fd, F_SETLK, &run_lock);
       const ssize_t again = pread(fd, record, sizeof record, 126 * sector + 19026);
       if (again < 0) return 1;
       memset(record + again, 0, sizeof record - (size_t)again);

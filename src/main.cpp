@@ -1,11 +1,11 @@
 #include <new>
 
-#include "cmdline/parameters.hpp"
 #include "console/text_console.hpp"
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
 #include "errors/key_wait.hpp"
+#include "platform/command_line.hpp"
 #include "platform/standard_streams.hpp"
 
 int main(int argc, char** argv) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const auto console = open_text_console(standard_output);
     sector_file file;
     try {
-      const int status = deployment_run(command_tail(argc, argv), {*console, file});
+      const int status = deployment_run(program_command_tail(argc, argv), {*console, file});
       console->hand_back();
       return status;
     } catch (const fatal_error& failure) {

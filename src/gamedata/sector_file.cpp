@@ -50,9 +50,23 @@ void sector_file::open(call_site where) {
     name_ = {};  // gone since the last open: look for it anew
     first_access_ = access::read_write;
   }
+  look_up_and_open(where);
+}
+
+// The first open of the run, or one after the file has gone: by the names in
+// their order, then by the directory, else the file is created. Apart from
+// open, so that the search loop, which open joins, does not carry it.
+void sector_file::look_up_and_open(call_site where) {
   if (open_existing(exact_name, where)) return;
-  // Where names differ by case, the capitals of a created file come next.
-  if (!data_file::names_ignore_case() && open_existing(created_name, where)) return;
+  // Where names differ by case, the capitals of a created file come next,
+  // unless "twdata.dat" is there and leads nowhere: the game opens that one.
+  if (!data_file::names_ignore_case() && open_existing(created_name, where)) {
+    const data_file::listed exact = data_file::find_entry(calls_, exact_name);
+    if (exact.failure == data_file::no_error && !exact.found) return;
+    release();
+    name_ = {};
+    raise_fatal_error(exact.found ? n::path_not_found : exact.failure, where);
+  }
   // Not found by name: the directory tells whether the file is there under
   // another spelling, and else whether it is truly missing. An entry that
   // still cannot be found when opened is a link to nothing (a volume not
@@ -65,12 +79,17 @@ void sector_file::open(call_site where) {
     return;
   }
   // An empty TWDATA.DAT, closed at once. A file that appears under that name
-  // meanwhile is left as it is.
-  const data_file::error creation = data_file::create_file(calls_, created_name);
-  if (creation != data_file::no_error) raise_fatal_error(creation, where);
+  // meanwhile (another run's) is left as it is, and taken. A name that was
+  // there already and does not open is a link to nothing that the listing
+  // did not show (Wine shows Windows programs none, and its create matches
+  // one in another spelling).
+  const data_file::created creation = data_file::create_file(calls_, created_name);
+  if (creation.failure != data_file::no_error) raise_fatal_error(creation.failure, where);
   data_file::opened last;
   file_ = open_with_access_steps(created_name, last);
-  if (!is_open()) raise_fatal_error(last.missing ? n::file_not_found : last.failure, where);
+  if (!is_open()) {
+    raise_fatal_error(!last.missing ? last.failure : creation.existed ? n::path_not_found : n::file_not_found, where);
+  }
   std::memcpy(name_.data(), created_name, sizeof created_name);
 }
 
@@ -136,10 +155,23 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   record = record_in_file_;
 }
 
+// Tries the lock, and while another holds it, tries again after pauses that
+// grow, until they add up to the limit. No signal and no clock: a stopped
+// clock (a test's) does not keep the wait from ending.
 void sector_file::take_run_lock(call_site where) {
-  const data_file::locked lock = data_file::lock_byte(calls_, file_, run_lock_offset);
-  if (lock.failure != data_file::no_error) raise_fatal_error(lock.failure, where);
-  if (lock.held) locked_byte_ = run_lock_offset;
+  int waited = 0;
+  for (int pause = first_lock_pause;; pause = std::min(2 * pause, longest_lock_pause)) {
+    const data_file::locked lock = data_file::try_lock_byte(calls_, file_, run_lock_offset);
+    if (lock.failure != data_file::no_error) raise_fatal_error(lock.failure, where);
+    if (!lock.busy) {
+      if (lock.held) locked_byte_ = run_lock_offset;
+      return;
+    }
+    if (waited == run_lock_wait_limit) raise_fatal_error(n::permission_denied, where);
+    const int this_pause = std::min(pause, run_lock_wait_limit - waited);
+    data_file::pause_for(calls_, this_pause);
+    waited += this_pause;
+  }
 }
 
 // The record as it lies in the file now, zeros beyond the file's end: for

@@ -20,6 +20,16 @@ constexpr std::int64_t record_position(std::int32_t sector_number) noexcept {
   return record_offset(sector_number) + 1;
 }
 
+// How long a run waits for the run lock, in milliseconds, before it gives up
+// with "Permission denied": a run holds the lock for a few milliseconds, so
+// only a run that is stopped, or another program holding a lock on the whole
+// file, makes the wait that long. The wait is counted in pauses of known
+// length, not read from a clock, and the pauses grow from the first to the
+// longest.
+inline constexpr int run_lock_wait_limit = 10'000;
+inline constexpr int first_lock_pause = 1;
+inline constexpr int longest_lock_pause = 100;
+
 // twdata.dat in the current directory. Every failure is a fatal error raised
 // at the call site that the caller passes.
 class sector_file {
@@ -34,9 +44,10 @@ class sector_file {
   // empty, when missing. Never truncates and reads nothing. The name is
   // matched without regard to case: "twdata.dat" first, then "TWDATA.DAT",
   // then the first other spelling in byte order. A name that is there but
-  // leads nowhere (a link to a missing file) is "Path not found", and nothing
-  // is created. The name and the access found are kept, so every later open
-  // costs one system call.
+  // leads nowhere (a link to a missing file) is "Path not found" when the
+  // lookup reaches it before a file that opens, and nothing is created. The
+  // name and the access found are kept, so every later open costs one system
+  // call.
   void open(call_site where);
 
   // The record of the sector in one read; bytes beyond the end of the file
@@ -44,12 +55,14 @@ class sector_file {
   void read_record(std::int32_t sector_number, sector_record& record, call_site where);
 
   // Takes the file from other runs until the close (they wait here, as this
-  // one waits while another run holds it), then reads the record again as
+  // one waits while another run holds it, for run_lock_wait_limit at most,
+  // then fails with "Permission denied"), then reads the record again as
   // read_record does: another run may have written it since it was last
   // read. No other reader or writer of the file is hindered. Where the file
   // system keeps no locks, and where the file is open for reading only (no
-  // write can follow), it only reads.
-  void lock_and_read_record(std::int32_t sector_number, sector_record& record, call_site where);
+  // write can follow), it only reads. A lock that is free costs one call.
+  void lock_and_read_record(std::int32_t sector_number, sector_record& record,
+                            call_site where);
 
   // Writes the whole record in one request. A write that fails or stores
   // fewer bytes puts the record's old bytes and the file's old length back,
@@ -77,6 +90,7 @@ class sector_file {
  private:
   using file_name = data_file::file_name;
 
+  [[gnu::cold]] void look_up_and_open(call_site where);
   data_file::handle open_with_access_steps(const char* name, data_file::opened& last) noexcept;
   bool open_existing(const char* name, call_site where);
   void take_run_lock(call_site where);

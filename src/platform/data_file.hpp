@@ -64,10 +64,19 @@ struct listed {
 // in byte order. It may be a link that leads nowhere.
 listed find_spelling(const file_system_calls& calls, file_name& found) noexcept;
 
+// Whether the current directory holds an entry under exactly the name, of
+// any kind: a link that leads nowhere is one.
+listed find_entry(const file_system_calls& calls, const char* name) noexcept;
+
+struct created {
+  bool existed = false;  // the name was there already, and was left as it is
+  error failure = no_error;
+};
+
 // Creates the file empty, with ordinary attributes, and closes it at once. A
 // file that is there already under the name is left as it is, and is no
 // failure.
-error create_file(const file_system_calls& calls, const char* name) noexcept;
+created create_file(const file_system_calls& calls, const char* name) noexcept;
 
 struct moved {
   std::int64_t count = 0;  // bytes moved (or the file's length); -1 when failed
@@ -87,16 +96,21 @@ moved file_length(const file_system_calls& calls, handle file) noexcept;
 void set_file_length(const file_system_calls& calls, handle file, std::int64_t length) noexcept;
 
 struct locked {
-  bool held = false;  // false without a failure: the file system keeps no locks
+  bool held = false;  // false without a failure: busy, or the file system keeps no locks
+  bool busy = false;  // another run, or another program, holds the byte now
   error failure = no_error;
 };
 
-// Takes the byte at the offset for this run alone, waiting while another run
-// holds it; it is held until the file is closed.
-locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept;
+// Takes the byte at the offset for this run alone, unless another holds it:
+// one try, which does not wait. The byte is held until the file is closed.
+locked try_lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept;
 
-// Releases the file, and the byte that lock_byte took (-1 for none). The file
-// is released even when the close fails.
+// Sleeps for the milliseconds: the pause between two tries of the lock. A
+// signal whose handler returns does not cut it short.
+void pause_for(const file_system_calls& calls, int milliseconds) noexcept;
+
+// Releases the file, and the byte that try_lock_byte took (-1 for none). The
+// file is released even when the close fails.
 error close_file(const file_system_calls& calls, handle file, std::int64_t locked_byte) noexcept;
 
 }  // namespace data_file

@@ -34,6 +34,10 @@ both() {
     fail "$case: the directory holds '$(ls -A "$there" | tr '\n' ' ')' on $machine, '$(ls -A "$here" | tr '\n' ' ')' natively"
   local name
   for name in $(ls -A "$here"); do
+    if [ -L "$here/$name" ]; then
+      [ "$(readlink "$here/$name")" = "$(readlink "$there/$name")" ] || fail "$case: the link $name differs"
+      continue
+    fi
     cmp -s "$here/$name" "$there/$name" || fail "$case: $name differs: $(cmp "$here/$name" "$there/$name" 2>&1)"
   done
   compared=$((compared + 1))
@@ -66,6 +70,18 @@ compared_runs() {
   both 12:00:00.00 : "$(printf 'X:1 M:500%117s' '')"
   # The arguments as the program is given them: no wildcard is expanded.
   both 12:00:00.00 'touch M:a M:b' X:1 'M:*'
+  # The arguments as typed, in UTF-8, with no look-alike of a code page in
+  # the place of a character: fullwidth digits are no digits, a fullwidth
+  # quotation mark quotes nothing, a fullwidth M: is no marker and a
+  # fullwidth % no suffix, and the 126 characters of the command line are
+  # counted in bytes, three for each of these characters (126 bytes, then
+  # 127).
+  both 12:00:00.00 : 'X:１' 'M:５００'
+  both 12:00:00.00 : X:1 'M:＂5 0＂'
+  both 12:00:00.00 : X:1 'Ｍ：500'
+  both 12:00:00.00 : X:1 'M:1.5％'
+  both 12:00:00.00 : X:1 "M:$(printf '中%.0s' $(seq 40))"
+  both 12:00:00.00 : X:1 "M:5$(printf '中%.0s' $(seq 40))"
   # The local time of day, in another zone than UTC; noon after 2038, which
   # a 32-bit time would not reach.
   zone=America/New_York both 12:00:00.00 : X:1 M:500
@@ -78,6 +94,9 @@ compared_runs() {
     fighters twdata.dat 341 ff7f; fighters twdata.dat 286 0000" X:1 M:500
   both 12:00:00.00 "head -c $(($(offset_of 1000) + 126)) /dev/zero > TwData.Dat" X:1 M:500
   both 18:45:00.50 "head -c $(($(offset_of 957) + 50)) /dev/urandom > twdata.dat" X:3 M:1000
+  # A link to nothing, in either spelling: "Path not found", nothing created.
+  both 12:00:00.00 "ln -s $scratch/nowhere/twdata.dat twdata.dat" X:1 M:500
+  both 12:00:00.00 "ln -s $scratch/nowhere/twdata.dat TwData.Dat" X:1 M:500
   # The draw of 0, which takes sector 500: at 00:09:56.37 the 256th draw,
   # after 255 onto sectors that hold fighters.
   both 00:09:56.37 "$(declare -f offset_of fighters universe_free_at); universe_free_at 500" X:1 M:500

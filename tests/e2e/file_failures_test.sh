@@ -37,6 +37,16 @@ expect_status 0
 [ -L twdata.dat ] || fail "the link was replaced"
 [ "$(hex_of "$scratch/unmounted/twdata.dat" $((record + 104)) 2)" = e900 ] || fail "no deployment through the link"
 
+# The same link beside a real file under the capitals: the game opens the
+# link, and would never see a deployment into TWDATA.DAT.
+cd "$(game_dir)"
+data_file $((record + 126))
+mv twdata.dat TWDATA.DAT
+ln -s "$scratch/nowhere/twdata.dat" twdata.dat
+noon_run
+expect_failure "Path not found" "opening the data file"
+expect_unchanged TWDATA.DAT
+
 # A file size limit below the record: nothing can be written, nothing is.
 cd "$(game_dir)"
 data_file 30000

@@ -1,12 +1,13 @@
 # Runs side by side in one game directory, all at noon, so that they all
 # draw the same sectors: from the sector it accepts to its close a run keeps
 # the others out, so no two deploy into one sector, and a failed write puts
-# back nothing that another run wrote. strace holds the runs where a race
-# would hurt.
+# back nothing that another run wrote; a run that holds the lock and is
+# stopped keeps the others waiting ten seconds at most. strace holds the runs
+# where a race would hurt.
 source "$(dirname "$0")/lib.sh"
 need_frozen_clock
-need strace cmp
-strace -o /dev/null true 2> /dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
+need cmp
+source "$(dirname "$0")/held_runs.sh"
 
 noon_run=(env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005" "$kestrovan" X:1 M:500)
 offset_of() { echo $((126 * $1 + 19026)); }
@@ -15,45 +16,6 @@ offset_of() { echo $((126 * $1 + 19026)); }
 free_universe() {
   { head -c "$(offset_of 1)" /dev/urandom; head -c $((126 * 1000)) /dev/zero; } > twdata.dat
 }
-
-# child_of PID: the process that PID started.
-child_of() {
-  local stat line fields
-  for stat in /proc/[0-9]*/stat; do
-    read -r line 2> /dev/null < "$stat" || continue
-    read -r -a fields <<< "${line##*) }"
-    if [ "${fields[1]}" = "$1" ]; then
-      stat=${stat%/stat}
-      echo "${stat#/proc/}"
-      return 0
-    fi
-  done
-  return 1
-}
-
-# ended PID: the process is gone, or a zombie not yet waited for.
-ended() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
-
-# waiting_for_lock PID: the process waits for a lock, as /proc/locks shows.
-waiting_for_lock() {
-  grep -q -- "-> POSIX *ADVISORY *WRITE $1 " /proc/locks
-}
-
-# until_ready CONDITION...: polls it for at most 20 seconds.
-until_ready() {
-  for _ in $(seq 1 400); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-has_line() { grep -q "$1" "$2"; }
-ended_or_waiting() { ended "$1" || waiting_for_lock "$1"; }
 
 # Twenty runs one after the other: what the runs side by side must leave.
 cd "$(game_dir)"
@@ -140,5 +102,46 @@ wait "$beside" || status=$?
 expect_status 0
 cmp -s out.beside alone/out || fail "the second run reported otherwise than a run alone"
 cmp -s twdata.dat alone/twdata.dat || fail "the second run's record is torn: $(cmp twdata.dat alone/twdata.dat)"
+
+# A run stopped while it holds the lock (here just after its write; Ctrl-Z
+# could stop it there): a run beside it tries the lock in pauses for ten seconds, then
+# ends with "Permission denied" where it takes the lock, and nothing is
+# written; the stopped run, continued, deploys.
+cd "$(game_dir)"
+free_universe
+cp twdata.dat before
+mkdir alone
+cp before alone/twdata.dat
+(cd alone && "${noon_run[@]}" > out.1 < /dev/null && cp twdata.dat one && "${noon_run[@]}" > out.2 < /dev/null)
+{ banner; printf '\nPermission denied in module KESTROV  at address %s\n' "$(address_of "locking the data file and reading the record again")"; } > expected
+
+held_at_write out.held "${noon_run[@]}"
+"${noon_run[@]}" > out < /dev/null &
+waiting=$!
+until_ready waiting_for_lock "$waiting" || fail "the run beside the stopped one did not wait"
+status=0
+wait "$waiting" || status=$?
+expect_status 1
+expect_output expected
+# The stopped run has made its write and holds the lock to its close.
+cmp -s alone/one twdata.dat || fail "the run that gave up wrote: $(cmp alone/one twdata.dat)"
+let_go
+expect_status 0
+cmp -s out.held alone/out.1 || fail "the stopped run, continued, reported otherwise than a run alone"
+
+# The same stopped run let go while a run beside it waits: that run deploys
+# as the second of two runs one after the other does.
+cp before twdata.dat
+held_at_write out.held "${noon_run[@]}"
+"${noon_run[@]}" > out.beside < /dev/null &
+beside=$!
+until_ready waiting_for_lock "$beside" || fail "the run beside the stopped one did not wait"
+let_go
+expect_status 0
+status=0
+wait "$beside" || status=$?
+expect_status 0
+cmp -s out.beside alone/out.2 || fail "the run that waited reported otherwise than the second of two runs"
+cmp -s twdata.dat alone/twdata.dat || fail "the data file differs from two runs one after the other"
 
 finish

@@ -22,11 +22,23 @@ struct fault_plan {
   // Runs before a lock call that does not fail, as another run would that
   // holds the file until then.
   std::function<void()> before_lock;
+  // Runs in place of each pause of the wait for the lock, which takes no
+  // time in the tests: another run may let go meanwhile.
+  std::function<void()> while_paused;
 
   void reset(std::vector<Failure> planned = {}) {
     failures = std::move(planned);
     calls.clear();
     before_lock = nullptr;
+    while_paused = nullptr;
+  }
+  // The pauses of the wait for the lock, in milliseconds.
+  std::vector<int> pauses() const {
+    std::vector<int> lengths;
+    for (const auto& call : calls) {
+      if (call.kind == kind_type::pause) lengths.push_back(call.milliseconds);
+    }
+    return lengths;
   }
   std::size_t count(kind_type kind) const {
     return static_cast<std::size_t>(

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -201,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Sector 551, the first draw at noon, holds -1 fighters.
                       scenario{"SectorOfTheFirstDrawOccupied", {{"twdata.dat", universe({{551, -1}})}}},
                       scenario{"OtherSpelling", {{"TwData.Dat", universe({{551, 12}})}}},
+                      // As a run creates it; where names differ by case, the open
+                      // is followed by the question whether twdata.dat is there.
+                      scenario{"CreatedSpelling", {{"TWDATA.DAT", universe({{551, 12}})}}},
                       scenario{"FileEndingInsideTheRecord",
                                {{"twdata.dat", bytes(static_cast<std::size_t>(record_offset(551) + 40), 0x5A)}}}),
     [](const auto& test_case) { return test_case.param.name; });
@@ -327,6 +331,30 @@ TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
     EXPECT_EQ(run.contents, before);
     EXPECT_EQ(run.console.shown.back().text, c.last_line);
   }
+}
+
+// Only sector 472 is free, the last of the 1000 that the draws at noon
+// reach (at the 7,476th): the search counts 999 sectors seen occupied before
+// it, and must draw on to it rather than give up.
+TEST_F(SectorSearch, TheOneFreeSectorIsFoundWhenItIsTheLastThatTheDrawsReach) {
+  constexpr std::int32_t last_reached = 472;
+  std::map<std::int32_t, std::int16_t> counts;
+  for (std::int32_t sector = 1; sector <= 1000; ++sector) {
+    if (sector != last_reached) counts[sector] = static_cast<std::int16_t>(sector % 2 ? -1 : 1);
+  }
+  write_file("twdata.dat", universe(counts));
+
+  const run_result run = run_with();
+  ASSERT_FALSE(run.failure) << run.failure->what();
+  EXPECT_NE(run.console.transcript().find("Sector  472 Targetted for Fighter Toss\n"), std::string::npos);
+  std::set<std::int64_t> read_before;
+  for (const auto& call : run.calls) {
+    if (call.kind != call_kind::read) continue;
+    if (call.offset == record_offset(last_reached)) break;
+    read_before.insert(call.offset);
+  }
+  EXPECT_EQ(read_before.size(), 999u) << "sector 472 is not the last that the draws reach";
+  EXPECT_EQ(plan.count(call_kind::write), 1u);
 }
 
 TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {

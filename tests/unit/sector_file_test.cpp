@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <numeric>
 #include <optional>
 
 #include "errors/fatal_error.hpp"
@@ -193,6 +195,88 @@ TEST_F(SectorFile, TakesNoLockOnAFileOpenForReadingOnly) {
   file_.lock_and_read_record(3, record, test_site);
   EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
   EXPECT_EQ(plan.count(call_kind::lock), 0u);
+}
+
+// A create that finds the name there already: another run has just made the
+// file, between this run's lookup and its create, and the file that it made
+// is taken as it is, not emptied. Or the name leads nowhere, a link that the
+// lookup did not see (Wine shows Windows programs no link to nothing, and its
+// create finds one in another spelling): "Path not found". The lookup is
+// made to miss the file, as it would before the other run's create.
+TEST_F(SectorFile, ACreateThatFindsTheNameThereTakesTheFileThatIsThere) {
+  const bytes other_run = patterned_bytes(offset_of(4) + 200);
+  write_file("TWDATA.DAT", other_run);
+  constexpr int create = test_support::opens_before_the_create + 1;
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "the other run's file" : "a link to nothing");
+    std::vector<injected_failure> misses = test_support::lookup_missing_the_file;
+    if (!opens) misses.push_back({call_kind::open, create + 1, system_error::no_such_file});
+    plan.reset(misses);
+    sector_file file(test_support::failing_file_calls());
+    if (opens) {
+      file.open(test_site);
+      ASSERT_EQ(plan.count(call_kind::open), static_cast<std::size_t>(create + 1)) << "the lookup, the create, an open";
+      EXPECT_TRUE(plan.calls[plan.calls.size() - 2].creates);
+      sector_record record;
+      file.read_record(4, record, test_site);
+      EXPECT_EQ(bytes_of(record), slice(other_run, offset_of(4), 126));
+      file.close(test_site);
+    } else {
+      EXPECT_EQ(error_of([&] { file.open(test_site); }), error_number::path_not_found);
+    }
+    EXPECT_EQ(read_file("TWDATA.DAT"), other_run);
+  }
+}
+
+// While another holds the run lock, the lock is tried again after pauses
+// that grow from the first to the longest, and add up to the limit: then the
+// wait ends with "Permission denied" at the caller's location, nothing read
+// under the lock and nothing written. A holder that lets go by the last try
+// leaves the run to go on as without a wait.
+TEST_F(SectorFile, WaitsForTheRunLockInGrowingPausesUpToTheLimit) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  const auto wait_with = [&](std::size_t busy_tries) {
+    write_file("twdata.dat", before);
+    plan.reset(first_calls_failing(call_kind::lock, std::vector<int>(busy_tries, system_error::lock_held)));
+    sector_file file(test_support::failing_file_calls());
+    file.open(test_site);
+    sector_record record;
+    constexpr call_site site{0x1234};
+    std::optional<error_location> failed_at;
+    try {
+      file.lock_and_read_record(3, record, site);
+      EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    } catch (const fatal_error& failure) {
+      EXPECT_EQ(failure.error_number(), error_number::permission_denied);
+      failed_at = failure.location();
+      EXPECT_EQ(*failed_at, location_of(site));
+      EXPECT_EQ(plan.count(call_kind::read), 0u) << "read under a lock not held";
+      EXPECT_EQ(read_file("twdata.dat"), before);
+    }
+    file.close(test_site);
+    EXPECT_EQ(plan.count(call_kind::lock), plan.pauses().size() + 1) << "a try after every pause";
+    return failed_at.has_value();
+  };
+
+  // A holder that never lets go.
+  EXPECT_TRUE(wait_with(1000));
+  const std::vector<int> pauses = plan.pauses();
+  ASSERT_FALSE(pauses.empty());
+  EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0), run_lock_wait_limit);
+  EXPECT_EQ(pauses.front(), first_lock_pause);
+  EXPECT_EQ(*std::max_element(pauses.begin(), pauses.end()), longest_lock_pause);
+  for (std::size_t i = 1; i + 1 < pauses.size(); ++i) {
+    EXPECT_EQ(pauses[i], std::min(2 * pauses[i - 1], longest_lock_pause)) << "pause " << i;
+  }
+
+  // Holders that let go in time, the last one at the try after the last
+  // pause, and one that lets go a try too late.
+  for (const std::size_t busy_tries : {std::size_t{0}, std::size_t{3}, pauses.size()}) {
+    SCOPED_TRACE(busy_tries);
+    EXPECT_FALSE(wait_with(busy_tries));
+    EXPECT_EQ(plan.pauses(), std::vector<int>(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(busy_tries)));
+  }
+  EXPECT_TRUE(wait_with(pauses.size() + 1));
 }
 
 // A write that fails or stores too few bytes is undone: the record's old

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,13 +71,18 @@ constexpr errno_row writing_rows[] = {
 };
 
 // Taking the run lock. A file system that keeps no locks answers with one
-// of the refusals, and the run goes on without the lock there.
+// of the refusals, and the run goes on without the lock there. Another
+// process holding the byte answers with one of the conflicts.
 constexpr int lock_refusals[] = {ENOLCK, EOPNOTSUPP, ENOTSUP, EINVAL};
+constexpr int lock_conflicts[] = {EAGAIN, EWOULDBLOCK, EACCES};
 
 constexpr errno_row locking_rows[] = {
-    {EDEADLK, n::permission_denied},  // lock violations
-    {EACCES, n::permission_denied},
+    {EDEADLK, n::permission_denied},  // a lock violation
 };
+
+bool is_one_of(std::span<const int> values, int errno_value) noexcept {
+  return std::find(values.begin(), values.end(), errno_value) != values.end();
+}
 
 error_number error_for(std::span<const errno_row> call_rows, int errno_value) noexcept {
   for (const auto rows : {call_rows, std::span<const errno_row>(device_rows)}) {
@@ -135,6 +141,8 @@ const file_system_calls& system_file_calls() noexcept {
       [](DIR* directory) { return ::readdir(directory); },
       [](DIR* directory) { return ::closedir(directory); },
       [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
+      [](const char* path, struct stat* status) { return ::lstat(path, status); },
+      [](const timespec* length, timespec* left) { return ::nanosleep(length, left); },
   };
   return calls;
 }
@@ -182,11 +190,19 @@ listed find_spelling(const file_system_calls& calls, file_name& found) noexcept 
   return {any};
 }
 
-error create_file(const file_system_calls& calls, const char* name) noexcept {
+listed find_entry(const file_system_calls& calls, const char* name) noexcept {
+  struct stat status {};
+  if (calls.lstat(name, &status) == 0) return {true};
+  if (errno == ENOENT) return {};
+  return {false, error_for(opening_rows, errno)};
+}
+
+// O_EXCL: a link under the name, even one to nothing, is there already.
+created create_file(const file_system_calls& calls, const char* name) noexcept {
   const int fd = calls.open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? no_error : error_for(creating_rows, errno);
-  if (calls.close(fd) != 0) return error_for({}, errno);
-  return no_error;
+  if (fd < 0) return errno == EEXIST ? created{true} : created{false, error_for(creating_rows, errno)};
+  if (calls.close(fd) != 0) return {false, error_for({}, errno)};
+  return {};
 }
 
 moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, std::size_t count,
@@ -214,21 +230,30 @@ void set_file_length(const file_system_calls& calls, handle file, std::int64_t l
 }
 
 // Held until the file is closed: closing any descriptor of the file would
-// release it, and the sector file keeps only the one. A signal that ends the
-// run ends the wait with it; one whose handler returns interrupts the wait,
-// which goes on.
-locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept {
+// release it, and the sector file keeps only the one. F_SETLK does not wait;
+// a signal whose handler returns may still interrupt it, and it is tried
+// again at once.
+locked try_lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = static_cast<off_t>(offset);
   lock.l_len = 1;
-  while (calls.fcntl(static_cast<int>(file), F_SETLKW, &lock) != 0) {
+  while (calls.fcntl(static_cast<int>(file), F_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
-    if (std::find(std::begin(lock_refusals), std::end(lock_refusals), errno) != std::end(lock_refusals)) return {};
-    return {false, error_for(locking_rows, errno)};
+    if (is_one_of(lock_conflicts, errno)) return {false, true};
+    if (is_one_of(lock_refusals, errno)) return {};
+    return {false, false, error_for(locking_rows, errno)};
   }
   return {true};
+}
+
+// A signal whose handler returns (a stop and a continue, say) interrupts the
+// sleep; the rest of it follows.
+void pause_for(const file_system_calls& calls, int milliseconds) noexcept {
+  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
+  while (calls.nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 // The close releases the lock with the descriptor.

@@ -9,6 +9,7 @@
 
 struct flock;
 struct stat;
+struct timespec;
 
 namespace kestrovan {
 
@@ -25,6 +26,8 @@ struct file_system_calls {
   dirent* (*readdir)(DIR* directory);
   int (*closedir)(DIR* directory);
   int (*fcntl)(int fd, int command, struct flock* lock);
+  int (*lstat)(const char* path, struct stat* status);
+  int (*nanosleep)(const struct timespec* length, struct timespec* left);
 };
 
 }  // namespace kestrovan

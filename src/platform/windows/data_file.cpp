@@ -77,7 +77,8 @@ constexpr code_row positioning_rows[] = {
 };
 
 // Taking the run lock. A file system that keeps no locks answers with one of
-// the refusals, and the run goes on without the lock there.
+// the refusals, and the run goes on without the lock there. Another handle
+// holding the byte makes the try fail with ERROR_LOCK_VIOLATION.
 constexpr DWORD lock_refusals[] = {ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION};
 
 error_number error_for(std::span<const code_row> call_rows, DWORD code) noexcept {
@@ -132,6 +133,7 @@ const file_system_calls& system_file_calls() noexcept {
   static constexpr file_system_calls calls{
       CreateFileW,  ReadFile,         WriteFile,  CloseHandle,  GetFileSizeEx,
       SetFilePointerEx, SetEndOfFile, LockFileEx, UnlockFileEx, GetFileAttributesW,
+      Sleep,
   };
   return calls;
 }
@@ -148,27 +150,31 @@ opened open_file(const file_system_calls& calls, const char* name, access how) n
 // Opening one spelling finds the file under any other.
 bool names_ignore_case() noexcept { return true; }
 
+// The attributes of a link are its own: it need not lead anywhere.
+listed find_entry(const file_system_calls& calls, const char* name) noexcept {
+  if (calls.get_file_attributes(wide_name(name).text) != INVALID_FILE_ATTRIBUTES) return {true};
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_FILE_NOT_FOUND) return {};
+  return {false, error_for(opening_rows, failure)};
+}
+
 // The name opened already: an entry under it that still cannot be opened is
 // a link to nothing.
 listed find_spelling(const file_system_calls& calls, file_name& found) noexcept {
-  if (calls.get_file_attributes(wide_name(exact_name).text) == INVALID_FILE_ATTRIBUTES) {
-    const DWORD failure = GetLastError();
-    if (failure == ERROR_FILE_NOT_FOUND) return {};
-    return {false, error_for(opening_rows, failure)};
-  }
-  std::copy(std::begin(exact_name), std::end(exact_name), found.begin());
-  return {true};
+  const listed entry = find_entry(calls, exact_name);
+  if (entry.found) std::copy(std::begin(exact_name), std::end(exact_name), found.begin());
+  return entry;
 }
 
-error create_file(const file_system_calls& calls, const char* name) noexcept {
+created create_file(const file_system_calls& calls, const char* name) noexcept {
   const HANDLE file =
       calls.create_file(wide_name(name).text, GENERIC_WRITE, shared, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD failure = GetLastError();
-    return failure == ERROR_FILE_EXISTS ? no_error : error_for(creating_rows, failure);
+    return failure == ERROR_FILE_EXISTS ? created{true} : created{false, error_for(creating_rows, failure)};
   }
-  if (!calls.close_handle(file)) return error_for({}, GetLastError());
-  return no_error;
+  if (!calls.close_handle(file)) return {false, error_for({}, GetLastError())};
+  return {};
 }
 
 moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, std::size_t count,
@@ -201,14 +207,17 @@ void set_file_length(const file_system_calls& calls, handle file, std::int64_t l
   if (calls.set_file_pointer(native(file), end, nullptr, FILE_BEGIN)) calls.set_end_of_file(native(file));
 }
 
-// On a handle opened for plain (not overlapped) use, the call waits until
-// the byte is granted.
-locked lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept {
+locked try_lock_byte(const file_system_calls& calls, handle file, std::int64_t offset) noexcept {
   OVERLAPPED at = at_offset(offset);
-  if (calls.lock_file(native(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return {true};
+  if (calls.lock_file(native(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return {true};
   const DWORD failure = GetLastError();
+  if (failure == ERROR_LOCK_VIOLATION) return {false, true};
   if (std::find(std::begin(lock_refusals), std::end(lock_refusals), failure) != std::end(lock_refusals)) return {};
-  return {false, error_for({}, failure)};
+  return {false, false, error_for({}, failure)};
+}
+
+void pause_for(const file_system_calls& calls, int milliseconds) noexcept {
+  calls.sleep(static_cast<DWORD>(milliseconds));
 }
 
 // The system would release the lock with the handle too, but only in its own

@@ -21,6 +21,7 @@ struct file_system_calls {
   BOOL(WINAPI* lock_file)(HANDLE file, DWORD flags, DWORD reserved, DWORD count_low, DWORD count_high, OVERLAPPED* at);
   BOOL(WINAPI* unlock_file)(HANDLE file, DWORD reserved, DWORD count_low, DWORD count_high, OVERLAPPED* at);
   DWORD(WINAPI* get_file_attributes)(const wchar_t* name);
+  void(WINAPI* sleep)(DWORD milliseconds);
 };
 
 }  // namespace kestrovan

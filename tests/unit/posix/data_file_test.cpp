@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
+#include <utility>
 
 #include "errors/fatal_error.hpp"
 #include "failing_file_calls.hpp"
@@ -86,34 +88,46 @@ TEST_F(PosixDataFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
   }
 }
 // A name of the data file that leads nowhere (a link into a volume that is
-// not mounted) is "Path not found", and nothing is created beside it; a link
-// to a file is followed.
+// not mounted) is "Path not found" when the lookup reaches it before a file
+// that opens, also beside a file in another spelling that the game would not
+// see written; nothing is created or written. A link to a file is followed.
 TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
   struct row {
     std::string link;
     bool target_exists;
+    std::string beside;   // a file under another spelling, or none
+    std::string written;  // the file that the run writes; none: "Path not found"
   };
   const row rows[] = {
-      {"twdata.dat", false}, {"TWDATA.DAT", false}, {"TwData.Dat", false},
-      {"twdata.dat", true},  {"TwData.Dat", true},
+      {"twdata.dat", false, "", ""},
+      {"TWDATA.DAT", false, "", ""},
+      {"TwData.Dat", false, "", ""},
+      {"twdata.dat", false, "TWDATA.DAT", ""},
+      {"twdata.dat", false, "TwData.Dat", ""},
+      {"TWDATA.DAT", false, "TwData.Dat", ""},
+      {"TWDATA.DAT", false, "twdata.dat", "twdata.dat"},
+      {"TwData.Dat", false, "TWDATA.DAT", "TWDATA.DAT"},
+      {"twdata.dat", true, "", "volume/twdata.dat"},
+      {"TwData.Dat", true, "", "volume/twdata.dat"},
+      {"twdata.dat", true, "TWDATA.DAT", "volume/twdata.dat"},
   };
   const bytes before = patterned_bytes(offset_of(4) + 126);
   const sector_record written = record_of(patterned_bytes(126));
-  for (const auto& [link, target_exists] : rows) {
-    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing"));
+  for (const auto& [link, target_exists, beside, written_file] : rows) {
+    SCOPED_TRACE(link + (target_exists ? " to a file" : " to nothing") + (beside.empty() ? "" : " beside " + beside));
     test_support::scratch_directory inner;
-    if (target_exists) {
-      std::filesystem::create_directory("volume");
-      write_file("volume/twdata.dat", before);
-    }
+    std::filesystem::create_directory("volume");
+    if (target_exists) write_file("volume/twdata.dat", before);
+    if (!beside.empty()) write_file(beside, before);
     std::filesystem::create_symlink("volume/twdata.dat", link);
     const auto contents = test_support::directory_contents();
     plan.reset();
     sector_file file(test_support::failing_file_calls());
-    if (!target_exists) {
+    if (written_file.empty()) {
       EXPECT_EQ(error_of([&] { file.open(test_site); }), error_number::path_not_found);
       EXPECT_FALSE(file.is_open());
       EXPECT_EQ(test_support::directory_contents(), contents);
+      EXPECT_TRUE(std::filesystem::is_empty("volume"));
       EXPECT_TRUE(std::none_of(plan.calls.begin(), plan.calls.end(),
                                [](const auto& call) { return (call.flags & O_CREAT) != 0; }));
       continue;
@@ -126,7 +140,10 @@ TEST_F(PosixDataFile, ALinkToNothingIsPathNotFoundAndALinkToAFileIsFollowed) {
     file.close(test_site);
     bytes expected = before;
     std::copy(written.bytes.begin(), written.bytes.end(), expected.end() - 126);
-    EXPECT_EQ(read_file("volume/twdata.dat"), expected);
+    EXPECT_EQ(read_file(written_file), expected);
+    if (!beside.empty() && beside != written_file) {
+      EXPECT_EQ(read_file(beside), before);
+    }
     EXPECT_EQ(test_support::directory_contents().size(), contents.size());
   }
 }
@@ -263,10 +280,85 @@ TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
   EXPECT_EQ(lock_seen_from_outside().l_type, F_UNLCK);
 }
 
+// Another process that holds a write lock on the whole data file (another
+// program's, or a run's) until it is told to let go.
+class whole_file_lock_holder {
+ public:
+  whole_file_lock_holder() {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release_), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      ::close(release_[1]);  // or the read below would never end
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      const int fd = ::open("twdata.dat", O_RDWR);
+      const char held = fd >= 0 && fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+      char ignored;
+      _exit(write(ready[1], &held, 1) == 1 && read(release_[0], &ignored, 1) >= 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char held = 'n';
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y') << "the holder took no lock";
+    ::close(ready[0]);
+  }
+  ~whole_file_lock_holder() { let_go(); }
+  whole_file_lock_holder(const whole_file_lock_holder&) = delete;
+  whole_file_lock_holder& operator=(const whole_file_lock_holder&) = delete;
+
+  // Returns when the holder is gone, and its lock with it.
+  void let_go() {
+    if (child_ <= 0) return;
+    ::close(release_[1]);
+    int status = 0;
+    waitpid(std::exchange(child_, 0), &status, 0);
+  }
+
+ private:
+  pid_t child_ = 0;
+  int release_[2] = {-1, -1};
+};
+
+// The lock of another process as the system reports it to a try: a holder
+// that never lets go makes the wait end with "Permission denied" after
+// every pause, one that lets go during a pause lets the run take the lock.
+TEST_F(PosixDataFile, AnotherProcessHoldingTheFileIsWaitedForUpToTheLimit) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  for (const bool lets_go : {false, true}) {
+    SCOPED_TRACE(lets_go ? "lets go" : "never lets go");
+    write_file("twdata.dat", before);
+    whole_file_lock_holder holder;
+    plan.reset();
+    if (lets_go) plan.while_paused = [&] { if (plan.pauses().size() == 3) holder.let_go(); };
+    sector_file file(test_support::failing_file_calls());
+    file.open(test_site);
+    sector_record record;
+    const auto error = error_of([&] { file.lock_and_read_record(3, record, test_site); });
+    if (!lets_go) {
+      EXPECT_EQ(error, error_number::permission_denied);
+      const std::vector<int> pauses = plan.pauses();
+      EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0), run_lock_wait_limit);
+      file.close(test_site);
+      EXPECT_EQ(read_file("twdata.dat"), before);
+      continue;
+    }
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(plan.pauses().size(), 3u);
+    EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    EXPECT_EQ(lock_seen_from_outside().l_pid, getpid());
+    file.close(test_site);
+  }
+}
+
 // The lock call failing. A file system that keeps no locks (ENOLCK,
 // EOPNOTSUPP, EINVAL) leaves the file to be read and written without one; a
-// signal whose handler returned interrupts the wait, which goes on; anything
-// else is an error before the second read.
+// lock of another process (EAGAIN, EACCES) is tried again after a pause, and
+// a signal whose handler returned at once; anything else is an error before
+// the second read.
 TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
   using n = error_number;
   const test_support::lock_row rows[] = {
@@ -276,9 +368,10 @@ TEST_F(PosixDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
       {{ENOLCK}, 1, {}},
       {{EOPNOTSUPP}, 1, {}},
       {{EINVAL}, 1, {}},
+      {{EACCES}, 2, {}},
+      {{EAGAIN, EAGAIN}, 3, {}},
+      {{EAGAIN, EINTR, EACCES}, 4, {}},
       {{EDEADLK}, 1, n::permission_denied},
-      {{EACCES}, 1, n::permission_denied},
-      {{EAGAIN}, 1, n::permission_denied},
       {{EINTR, EIO}, 2, n::device_io_error},
       {{ENOMEM}, 1, n::out_of_memory},
       {{EBADF}, 1, n::path_file_access_error},

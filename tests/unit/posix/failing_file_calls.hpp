@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,16 +26,18 @@
 namespace kestrovan::test_support {
 
 // open also creates; read, write: pread, pwrite; length: fstat; truncate:
-// ftruncate; lock: fcntl.
-enum class call_kind { any, open, read, write, close, length, truncate, lock, opendir, readdir, closedir };
+// ftruncate; lock: fcntl; entry: lstat; pause: nanosleep, which does not
+// sleep here.
+enum class call_kind { any, open, read, write, close, length, truncate, lock, opendir, readdir, closedir, entry, pause };
 
 struct recorded_call {
   call_kind kind;
-  std::string path;                       // open only
+  std::string path;                       // open and entry only
   int flags = 0;                          // open only
   std::optional<data_file::access> access;  // open only
   bool creates = false;                   // open only
-  std::int64_t offset = -1;               // lock only: the byte locked
+  std::int64_t offset = -1;               // read and lock only: the first byte read, the byte locked
+  int milliseconds = -1;                  // pause only
 };
 
 // Fails the nth call of the kind (counted from 1 over all calls for `any`).
@@ -55,7 +58,16 @@ inline constexpr int device_error = EIO;
 inline constexpr int no_room = ENOSPC;
 inline constexpr int no_memory = ENOMEM;
 inline constexpr int too_many_open_files = EMFILE;
+inline constexpr int lock_held = EAGAIN;  // by another process
+inline constexpr int no_such_file = ENOENT;
 }  // namespace system_error
+
+// The failures that make the lookup of a first open miss the TWDATA.DAT that
+// is there, up to the create: its open, and the listing, which ends at once.
+// The create is the open after them.
+inline const std::vector<injected_failure> lookup_missing_the_file{{call_kind::open, 2, ENOENT},
+                                                                   {call_kind::readdir, 1, 0}};
+inline constexpr int opens_before_the_create = 2;
 
 // The calls that close the file while the run lock is held.
 inline const std::vector<call_kind> closing_locked_file{call_kind::close};
@@ -84,13 +96,16 @@ inline data_file::access access_of(int flags) {
 }
 
 inline int fake_open(const char* path, int flags, mode_t mode) {
-  if (const auto* failure = record({call_kind::open, path, flags, access_of(flags), (flags & O_CREAT) != 0, -1})) {
+  if (const auto* failure = record({call_kind::open, path, flags, access_of(flags), (flags & O_CREAT) != 0})) {
     return errno = failure->error, -1;
   }
   return ::open(path, flags, mode);
 }
 inline ssize_t fake_pread(int fd, void* buffer, std::size_t count, off_t offset) {
-  if (const auto* failure = record(call_kind::read)) return errno = failure->error, -1;
+  recorded_call call{};
+  call.kind = call_kind::read;
+  call.offset = offset;
+  if (const auto* failure = record(std::move(call))) return errno = failure->error, -1;
   return ::pread(fd, buffer, count, offset);
 }
 inline ssize_t fake_pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
@@ -140,6 +155,21 @@ inline int fake_fcntl(int fd, int command, struct flock* lock) {
   if (plan.before_lock) plan.before_lock();
   return ::fcntl(fd, command, lock);
 }
+inline int fake_lstat(const char* path, struct stat* status) {
+  recorded_call call{};
+  call.kind = call_kind::entry;
+  call.path = path;
+  if (const auto* failure = record(std::move(call))) return errno = failure->error, -1;
+  return ::lstat(path, status);
+}
+inline int fake_nanosleep(const timespec* length, timespec*) {
+  recorded_call call{};
+  call.kind = call_kind::pause;
+  call.milliseconds = static_cast<int>(length->tv_sec * 1000 + length->tv_nsec / 1'000'000);
+  if (const auto* failure = record(std::move(call))) return errno = failure->error, -1;
+  if (plan.while_paused) plan.while_paused();
+  return 0;
+}
 
 }  // namespace detail
 
@@ -147,7 +177,7 @@ inline const file_system_calls& failing_file_calls() {
   static const file_system_calls calls{detail::fake_open,      detail::fake_pread,   detail::fake_pwrite,
                                        detail::fake_close,     detail::fake_fstat,   detail::fake_ftruncate,
                                        detail::fake_opendir,   detail::fake_readdir, detail::fake_closedir,
-                                       detail::fake_fcntl};
+                                       detail::fake_fcntl,     detail::fake_lstat,   detail::fake_nanosleep};
   return calls;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/fatal_error.hpp"
@@ -187,21 +189,64 @@ TEST_F(WindowsDataFile, TheRunLockKeepsOtherHandlesOutUntilTheClose) {
   const auto& lock = plan.calls.back().kind == call_kind::read ? plan.calls[plan.calls.size() - 2] : plan.calls.back();
   ASSERT_EQ(lock.kind, call_kind::lock);
   const std::int64_t byte = lock.offset;
-  const auto try_lock = [&] {
+  const auto try_lock = [&](DWORD kind) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(byte & 0xFFFFFFFF);
     at.OffsetHigh = static_cast<DWORD>(byte >> 32);
-    if (!LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return GetLastError();
+    if (!LockFileEx(other, kind | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return GetLastError();
     UnlockFileEx(other, 0, 1, 0, &at);
     return static_cast<DWORD>(ERROR_SUCCESS);
   };
-  EXPECT_EQ(try_lock(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  // Neither an exclusive lock nor a shared one: the run's lock is exclusive.
+  for (const DWORD kind : {DWORD{LOCKFILE_EXCLUSIVE_LOCK}, DWORD{0}}) {
+    EXPECT_EQ(try_lock(kind), static_cast<DWORD>(ERROR_LOCK_VIOLATION)) << "lock flags " << kind;
+  }
   file_.close(test_site);
-  EXPECT_EQ(try_lock(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(try_lock(LOCKFILE_EXCLUSIVE_LOCK), static_cast<DWORD>(ERROR_SUCCESS));
   CloseHandle(other);
   ASSERT_EQ(plan.count(call_kind::unlock), 1u);
   EXPECT_EQ(plan.calls[plan.calls.size() - 2].kind, call_kind::unlock);
   EXPECT_EQ(plan.calls[plan.calls.size() - 2].offset, byte);
+}
+
+// Another handle that locks the whole file (another program's, or a run's):
+// a holder that never lets go makes the wait end with "Permission denied"
+// after every pause, one that lets go during a pause lets the run take the
+// lock.
+TEST_F(WindowsDataFile, AnotherHandleHoldingTheFileIsWaitedForUpToTheLimit) {
+  const bytes before = patterned_bytes(offset_of(3) + 126);
+  write_file("twdata.dat", before);
+  for (const bool lets_go : {false, true}) {
+    SCOPED_TRACE(lets_go ? "lets go" : "never lets go");
+    const HANDLE holder = CreateFileW(L"twdata.dat", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    OVERLAPPED from_start{};
+    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_start));
+    bool held = true;
+    const auto let_go = [&] {
+      if (std::exchange(held, false)) UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &from_start);
+    };
+    plan.reset();
+    if (lets_go) plan.while_paused = [&] { if (plan.pauses().size() == 3) let_go(); };
+    sector_file file(test_support::failing_file_calls());
+    file.open(test_site);
+    sector_record record;
+    const auto error = error_of([&] { file.lock_and_read_record(3, record, test_site); });
+    file.close(test_site);
+    let_go();
+    CloseHandle(holder);
+    if (lets_go) {
+      EXPECT_EQ(error, std::nullopt);
+      EXPECT_EQ(plan.pauses().size(), 3u);
+      EXPECT_EQ(bytes_of(record), slice(before, offset_of(3), 126));
+    } else {
+      EXPECT_EQ(error, error_number::permission_denied);
+      const std::vector<int> pauses = plan.pauses();
+      EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0), run_lock_wait_limit);
+    }
+    EXPECT_EQ(read_file("twdata.dat"), before);
+  }
 }
 
 // A program that holds the file open and lets others only read it, or not
@@ -224,13 +269,17 @@ TEST_F(WindowsDataFile, AFileHeldWithoutSharingWritesIsPermissionDenied) {
   EXPECT_EQ(read_file("twdata.dat"), before);
 }
 
+// A file system that keeps no locks leaves the file to be read and written
+// without one; another handle holding the byte is tried again after a pause;
+// anything else is an error before the second read.
 TEST_F(WindowsDataFile, GoesOnWithoutALockWhereTheFileSystemKeepsNone) {
   using n = error_number;
   const test_support::lock_row rows[] = {
       {{}, 1, {}},
       {{ERROR_NOT_SUPPORTED}, 1, {}},
       {{ERROR_INVALID_FUNCTION}, 1, {}},
-      {{ERROR_LOCK_VIOLATION}, 1, n::permission_denied},
+      {{ERROR_LOCK_VIOLATION}, 2, {}},
+      {{ERROR_LOCK_VIOLATION, ERROR_LOCK_VIOLATION}, 3, {}},
       {{ERROR_IO_DEVICE}, 1, n::device_io_error},
       {{ERROR_NOT_ENOUGH_MEMORY}, 1, n::out_of_memory},
       {{ERROR_INVALID_HANDLE}, 1, n::path_file_access_error},

@@ -19,8 +19,9 @@ namespace kestrovan::test_support {
 
 // open also creates (CreateFileW); read, write: ReadFile, WriteFile; length:
 // GetFileSizeEx; seek and truncate: SetFilePointerEx and SetEndOfFile; lock,
-// unlock: LockFileEx, UnlockFileEx; attributes: GetFileAttributesW.
-enum class call_kind { any, open, read, write, close, length, seek, truncate, lock, unlock, attributes };
+// unlock: LockFileEx, UnlockFileEx; attributes: GetFileAttributesW; pause:
+// Sleep, which does not sleep here.
+enum class call_kind { any, open, read, write, close, length, seek, truncate, lock, unlock, attributes, pause };
 
 struct recorded_call {
   call_kind kind;
@@ -31,6 +32,7 @@ struct recorded_call {
   std::optional<data_file::access> access;  // open only
   bool creates = false;                     // open only
   std::int64_t offset = -1;                 // read, write, lock and unlock only
+  int milliseconds = -1;                    // pause only
 };
 
 // Fails the nth call of the kind (counted from 1 over all calls for `any`).
@@ -52,7 +54,16 @@ inline constexpr int device_error = ERROR_IO_DEVICE;
 inline constexpr int no_room = ERROR_DISK_FULL;
 inline constexpr int no_memory = ERROR_NOT_ENOUGH_MEMORY;
 inline constexpr int too_many_open_files = ERROR_TOO_MANY_OPEN_FILES;
+inline constexpr int lock_held = ERROR_LOCK_VIOLATION;  // by another handle
+inline constexpr int no_such_file = ERROR_FILE_NOT_FOUND;
 }  // namespace system_error
+
+// The failures that make the lookup of a first open miss the TWDATA.DAT that
+// is there, up to the create: its one open, and the attributes (as Wine's
+// lookup misses a link to nothing). The create is the open after them.
+inline const std::vector<injected_failure> lookup_missing_the_file{{call_kind::open, 1, ERROR_FILE_NOT_FOUND},
+                                                                   {call_kind::attributes, 1, ERROR_FILE_NOT_FOUND}};
+inline constexpr int opens_before_the_create = 1;
 
 // The calls that close the file while the run lock is held.
 inline const std::vector<call_kind> closing_locked_file{call_kind::unlock, call_kind::close};
@@ -150,6 +161,13 @@ inline DWORD WINAPI fake_get_file_attributes(const wchar_t* name) {
   if (const auto* failure = record(std::move(call))) return failing(*failure, INVALID_FILE_ATTRIBUTES);
   return GetFileAttributesW(name);
 }
+inline void WINAPI fake_sleep(DWORD milliseconds) {
+  recorded_call call{};
+  call.kind = call_kind::pause;
+  call.milliseconds = static_cast<int>(milliseconds);
+  record(std::move(call));
+  if (plan.while_paused) plan.while_paused();
+}
 
 }  // namespace detail
 
@@ -158,6 +176,7 @@ inline const file_system_calls& failing_file_calls() {
       detail::fake_create_file,      detail::fake_read_file,  detail::fake_write_file,  detail::fake_close_handle,
       detail::fake_get_file_size,    detail::fake_set_file_pointer, detail::fake_set_end_of_file,
       detail::fake_lock_file,        detail::fake_unlock_file, detail::fake_get_file_attributes,
+      detail::fake_sleep,
   };
   return calls;
 }

@@ -1,0 +1,77 @@
+# Helpers of the tests of runs side by side: processes looked up in /proc,
+# polling, and a run that strace stops at its write, where it holds the run
+# lock, until it is let go. Sourced after lib.sh.
+need strace
+strace -o /dev/null true 2> /dev/null || skip "strace cannot trace here"
+
+# child_of PID: the process that PID started.
+child_of() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2> /dev/null < "$stat" || continue
+    read -r -a fields <<< "${line##*) }"
+    if [ "${fields[1]}" = "$1" ]; then
+      stat=${stat%/stat}
+      echo "${stat#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# ended PID: the process is gone, or a zombie not yet waited for.
+ended() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# waiting_for_lock PID: the process sleeps in a pause between two tries of
+# the run lock, the only sleep of a run whose output is not a terminal.
+waiting_for_lock() {
+  case "$(cat "/proc/$1/wchan" 2> /dev/null)" in
+    *nanosleep*) return 0 ;;
+  esac
+  return 1
+}
+
+# until_ready CONDITION...: polls it for at most 20 seconds.
+until_ready() {
+  for _ in $(seq 1 400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+has_line() { grep -q "$1" "$2"; }
+ended_or_waiting() { ended "$1" || waiting_for_lock "$1"; }
+
+# Without the kernel naming what a process sleeps in, no wait can be seen.
+sleep 5 &
+until_ready waiting_for_lock $! || skip "/proc/PID/wchan does not show a sleep"
+kill $!
+
+# held_at_write OUTPUT COMMAND...: the command, a run in the current
+# directory, in the background under strace, which stops it at its write
+# (the write is made, then the run stops before its close); returns once
+# the run holds the lock. Sets $holder.
+held_at_write() {
+  local output=$1
+  shift
+  strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pwrite64 \
+    -e inject=pwrite64:signal=SIGSTOP:when=1 "$@" > "$output" 2> "$output.err" < /dev/null &
+  holder=$!
+  until_ready has_line "Kestrovans engaging" "$output" || fail "the run to hold the lock did not reach its write"
+}
+
+# let_go: continues the run of held_at_write (it may not have stopped yet)
+# until it ends. Sets $status to its exit status.
+let_go() {
+  local run
+  run=$(child_of "$holder") || fail "the held run is gone"
+  continued_and_ended() { kill -CONT "$1" 2> /dev/null; ended "$1"; }
+  [ -z "$run" ] || until_ready continued_and_ended "$run" || fail "the held run did not end"
+  status=0
+  wait "$holder" || status=$?
+}

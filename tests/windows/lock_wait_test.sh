@@ -1,0 +1,59 @@
+# kestrovan.exe under Wine beside a run of the Linux build that strace stops
+# while it holds the run lock: Wine's locks are the system's, so the Windows
+# run tries the lock in pauses for ten seconds, then ends with the report
+# that the Linux run gives there, and writes nothing; let go while it waits,
+# it deploys as the second of two Linux runs one after the other does.
+#   bash tests/windows/lock_wait_test.sh LINUX_KESTROVAN KESTROVAN_EXE WINE_PREFIX
+source "$(dirname "$0")/../e2e/lib.sh"
+need_frozen_clock
+need wine cmp
+source "$(dirname "$0")/../e2e/held_runs.sh"
+windows_program=$(realpath "$2")
+wine_run=(sh "$(dirname "$0")/wine_run.sh" "$3")
+
+at_noon=(env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005")
+linux_run=("${at_noon[@]}" "$kestrovan" X:1 M:500)
+windows_run=("${at_noon[@]}" "${wine_run[@]}" "$windows_program" X:1 M:500)
+
+# What two Linux runs one after the other leave.
+cd "$(game_dir)"
+head -c $((126 * 1000 + 19152)) /dev/zero > twdata.dat
+cp twdata.dat before
+mkdir alone
+cp before alone/twdata.dat
+(cd alone && "${linux_run[@]}" > out.1 < /dev/null && cp twdata.dat one && "${linux_run[@]}" > out.2 < /dev/null)
+
+# A Windows run and a Linux one beside a stopped Linux run: both give up.
+held_at_write out.held "${linux_run[@]}"
+"${linux_run[@]}" > out.linux < /dev/null &
+linux=$!
+status=0
+"${windows_run[@]}" > out < /dev/null || status=$?
+expect_status 1
+status=0
+wait "$linux" || status=$?
+[ "$status" = 1 ] || fail "the Linux run beside the stopped one: exit status $status"
+cmp -s out out.linux ||
+  { fail "the Windows run reported otherwise:"; diff <(cat -A out.linux) <(cat -A out) || true; }
+grep -q "Permission denied" out || fail "the Windows run did not report Permission denied"
+cmp -s alone/one twdata.dat || fail "a run that gave up wrote: $(cmp alone/one twdata.dat)"
+let_go
+expect_status 0
+
+# Let go while the Windows run waits. It waits from its third line on.
+cp before twdata.dat
+held_at_write out.held "${linux_run[@]}"
+"${windows_run[@]}" > out.beside < /dev/null &
+beside=$!
+until_ready has_line "Opening Twdata.Dat" out.beside || fail "the Windows run did not start its search"
+sleep 1
+let_go
+expect_status 0
+status=0
+wait "$beside" || status=$?
+expect_status 0
+cmp -s out.beside alone/out.2 ||
+  { fail "the Windows run that waited reported otherwise:"; diff <(cat -A alone/out.2) <(cat -A out.beside) || true; }
+cmp -s twdata.dat alone/twdata.dat || fail "the data file differs from two Linux runs one after the other"
+
+finish
