@@ -1,18 +1,22 @@
 #include <new>
 
-#include "console/text_console.hpp"
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
-#include "errors/key_wait.hpp"
 #include "platform/command_line.hpp"
+#include "platform/console.hpp"
+#include "platform/key_wait.hpp"
+#include "platform/session.hpp"
 #include "platform/standard_streams.hpp"
 
 int main(int argc, char** argv) {
   using namespace kestrovan;
   prepare_standard_streams();
   try {
-    const auto console = open_text_console(standard_output);
+    // From here to the end the interrupt keys are off, and a stop or an end
+    // hands the terminal back: through the run, the report and the key wait.
+    terminal_session session(standard_output);
+    const auto console = open_text_console(standard_output, session);
     sector_file file;
     try {
       const int status = deployment_run(program_command_tail(argc, argv), {*console, file});
@@ -23,7 +27,7 @@ int main(int argc, char** argv) {
       // In one request rather than character by character: the same bytes.
       write_to_standard_output(fatal_report(failure.error_number(), failure.location()).view());
       file.release();
-      if (user_at_console()) wait_for_key();
+      if (user_at_console()) wait_for_key(session);
       console->hand_back();
       return exit_fatal_error;
     }

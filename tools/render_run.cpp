@@ -27,6 +27,9 @@ constexpr int font_size = 15;
 constexpr int baseline = 14;     // from the top of a cell
 constexpr int margin = 12;
 constexpr unsigned page_colour = 0x000000;
+// The terminal's own colours: light grey on black, the colours of a text
+// screen, in which the shell goes on after the run.
+constexpr default_colours terminal_colours = {0xE0E0E0, page_colour};
 
 const char* const command = "kestrovan X:1 M:500";
 
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
   }
   try {
     scratch_directory game;
-    vterm_session terminal(width, height);
+    vterm_session terminal(width, height, terminal_colours);
     // The shell's prompt and the command, as a terminal has them before the run.
     terminal.feed(std::string("$ ") + command + "\r\n");
     run_options options;

@@ -35,16 +35,21 @@ void screen::blank_rows(int first, int last, attribute blank) noexcept {
   std::fill(row_cells(first), row_cells(last + 1), cell{' ', blank});
 }
 
-void screen::scroll_window(attribute blank) noexcept {
+void screen::scroll_window(attribute blank) {
   const int last = height_ - 1;
   std::copy(row_cells(2), row_cells(last + 1), row_cells(1));
   blank_rows(last, last, blank);
+  if (cleared_) return;
+  if (scrolled_in_.size() == static_cast<std::size_t>(last)) scrolled_in_.erase(scrolled_in_.begin());
+  scrolled_in_.emplace_back(width_ + 1, 0);
 }
 
 void screen::clear_screen() {
   blank_rows(1, height_, attribute_);
   row_ = 1;
   column_ = 1;
+  cleared_ = true;
+  scrolled_in_.clear();
   if (display_) display_->show_cleared(attribute_);
 }
 
@@ -78,9 +83,40 @@ void screen::show_text(std::string_view text) {
     const std::size_t piece = std::min(text.size(), static_cast<std::size_t>(width_ - column_ + 1));
     cell* out = row_cells(row_) + (column_ - 1);
     for (std::size_t i = 0; i < piece; ++i) out[i] = cell{text[i], attribute_};
+    // Text only goes on the cursor's row: the last one that scrolled in, once
+    // one has.
+    if (!scrolled_in_.empty() && row_ == height_ - 1) {
+      auto& [first, last] = scrolled_in_.back();
+      first = std::min(first, column_);
+      last = std::max(last, column_ + static_cast<int>(piece) - 1);
+    }
     if (display_) display_->show_cells(row_, column_, text.substr(0, piece), attribute_);
     column_ += static_cast<int>(piece);
     text.remove_prefix(piece);
+  }
+}
+
+void screen::give_back_blanks() {
+  if (given_back_) return;
+  given_back_ = true;
+  if (!display_) return;
+  if (cleared_) {
+    if (column_ <= width_) {
+      display_->show_given_back_to_end(row_, column_);
+    } else if (row_ < height_) {
+      display_->show_given_back_to_end(row_ + 1, 1);
+    }
+    return;
+  }
+  int row = height_ - static_cast<int>(scrolled_in_.size());
+  for (const auto& [first, last] : scrolled_in_) {
+    if (first > last) {
+      display_->show_given_back(row, 1, width_);
+    } else {
+      if (first > 1) display_->show_given_back(row, 1, first - 1);
+      if (last < width_) display_->show_given_back(row, last + 1, width_);
+    }
+    ++row;
   }
 }
 

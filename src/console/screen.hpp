@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "errors/fatal_error.hpp"
@@ -26,6 +27,13 @@ constexpr attribute attribute_of(int foreground_colour, int background_colour) n
 // call", raised at `where`.
 attribute colour_attribute(int colour_number, call_site where);
 
+// A place on the screen, counted from row 1, column 1 at the top left.
+struct cursor_position {
+  int row;
+  int column;
+  friend bool operator==(const cursor_position&, const cursor_position&) = default;
+};
+
 struct cell {
   char character = ' ';
   attribute colour = light_grey_on_black;
@@ -47,6 +55,12 @@ class screen_display {
   virtual void show_line_end(bool scrolled, attribute blank) = 0;
   // The cursor placed at (row, column) without anything shown.
   virtual void show_cursor_placed(int row, int column) = 0;
+  // At the hand-back, cells that the screen blanked and wrote nothing into,
+  // blanked again in the colours that the user had before the run: columns
+  // first to last of a row, or everything from (row, column) to the end of
+  // the screen. The cursor stays where it is.
+  virtual void show_given_back(int row, int first_column, int last_column) = 0;
+  virtual void show_given_back_to_end(int row, int column) = 0;
 };
 
 // The character-cell screen: W columns by H rows, the text window (rows 1 to
@@ -82,13 +96,21 @@ class screen {
   void show_text(std::string_view text);
   void line_end();
 
+  // Tells the display which blanks of its own the screen gives back to the
+  // user's colours: after a clear, everything from the cursor on (from the
+  // next row while the cursor is at W + 1); without one, the cells of the
+  // rows that scrolled in around the text written into them. What the run
+  // wrote and the blanks between its texts keep their colours. Once only:
+  // the screen shows nothing more afterwards.
+  void give_back_blanks();
+
  private:
   // Counted in ptrdiff_t: a terminal's rows times columns can pass INT_MAX.
   cell* row_cells(int row) noexcept {
     return cells_.data() + static_cast<std::ptrdiff_t>(row - 1) * static_cast<std::ptrdiff_t>(width_);
   }
   void blank_rows(int first, int last, attribute blank) noexcept;
-  void scroll_window(attribute blank) noexcept;
+  void scroll_window(attribute blank);
 
   int width_;
   int height_;
@@ -97,6 +119,13 @@ class screen {
   attribute attribute_ = light_grey_on_black;
   std::vector<cell> cells_;
   screen_display* display_;
+  // Everything on the screen is the run's since it was cleared.
+  bool cleared_ = false;
+  // Without a clear: the rows at the foot of the text window that scrolled in,
+  // from the top down, each with the first and last column written in it
+  // (first > last: none). At most H - 1 of them.
+  std::vector<std::pair<int, int>> scrolled_in_;
+  bool given_back_ = false;
 };
 
 }  // namespace kestrovan

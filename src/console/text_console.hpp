@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
 #include "errors/fatal_error.hpp"
@@ -29,12 +28,5 @@ class text_console {
   // Gives the terminal back as it was found. Safe to call more than once.
   virtual void hand_back() {}
 };
-
-// The console for standard output (descriptor fd), on the route chosen once
-// here: the screen when fd is the console (a terminal that takes control
-// sequences, TERM not "dumb"; the Windows console), the plain stream
-// otherwise. Made by the platform: platform/posix/text_console.cpp,
-// platform/windows/text_console.cpp.
-std::unique_ptr<text_console> open_text_console(int fd);
 
 }  // namespace kestrovan

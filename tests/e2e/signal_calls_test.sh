@@ -19,11 +19,17 @@ expected+="rt_sigaction(SIGINT rt_sigaction(SIGQUIT "
 [ "$calls" = "$expected" ] || fail "redirected, the signal calls are: $calls"
 
 # On a terminal with TERM=dumb: plain text, and handlers for the stops, the
-# continue and the ends.
-cd "$(game_dir)"
-TERM=dumb script -qec "$(printf '%q ' "${traced_run[@]}")" /dev/null > /dev/null < /dev/null ||
-  fail "the run on a terminal failed"
-handled=$(grep -o '^rt_sigaction(SIG[A-Z]*, {sa_handler=0x' calls | sed 's/^rt_sigaction(//; s/,.*//' | tr '\n' ' ')
-[ "$handled" = "SIGTERM SIGHUP SIGTSTP SIGTTIN SIGTTOU SIGCONT " ] || fail "on a terminal, handlers for: $handled"
+# continue and the ends; but a signal that the parent ignored (nohup, or
+# trap '' HUP TSTP) stays ignored, with no handler.
+while IFS='|' read -r ignoring expected; do
+  cd "$(game_dir)"
+  TERM=dumb script -qec "$ignoring exec $(printf '%q ' "${traced_run[@]}")" /dev/null > /dev/null < /dev/null ||
+    fail "the run on a terminal failed"
+  handled=$(grep -o '^rt_sigaction(SIG[A-Z]*, {sa_handler=0x' calls | sed 's/^rt_sigaction(//; s/,.*//' | paste -sd ' ' -)
+  [ "$handled" = "$expected" ] || fail "on a terminal${ignoring:+ after $ignoring}, handlers for: $handled"
+done <<'CASES'
+|SIGTERM SIGHUP SIGTSTP SIGTTIN SIGTTOU SIGCONT
+trap '' HUP TSTP;|SIGTERM SIGTTIN SIGTTOU SIGCONT
+CASES
 
 finish

@@ -19,6 +19,7 @@
 
 #include "../unit/test_site.hpp"
 #include "console/screen.hpp"
+#include "platform/posix/display.hpp"
 #include "vterm_session.hpp"
 
 namespace kestrovan::pty {
@@ -67,7 +68,8 @@ struct piece {
 };
 
 // The row holds the pieces from column 1 on, then blanks in `blank` (a CGA
-// colour, or -1 for cells the program never touched).
+// colour, or -1 for cells in the terminal's own colours: never touched by the
+// program, or given back to those colours at its end).
 void expect_row(const vterm_session& terminal, int row, const std::vector<piece>& pieces, int blank) {
   int column = 1;
   for (const auto& p : pieces) {
@@ -85,9 +87,7 @@ void expect_row(const vterm_session& terminal, int row, const std::vector<piece>
     const screen_cell c = terminal.cell(row, column);
     EXPECT_EQ(c.character, U' ') << "row " << row << " column " << column;
     EXPECT_EQ(c.background, blank < 0 ? -1 : 0) << "row " << row << " column " << column;
-    if (blank >= 0) {
-      EXPECT_EQ(c.foreground, ansi_index(blank)) << "row " << row << " column " << column;
-    }
+    EXPECT_EQ(c.foreground, blank < 0 ? -1 : ansi_index(blank)) << "row " << row << " column " << column;
   }
 }
 
@@ -100,6 +100,13 @@ void expect_handed_back(vterm_session& terminal, int row, int column) {
   const termios modes = terminal.terminal_modes();
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ICANON);
+  // The shell's prompt at the cursor, and the rest of its row, are in the
+  // terminal's own colours: no band of the run's black around it.
+  terminal.feed("$ ");
+  for (int c = column; c <= terminal.width(); ++c) {
+    EXPECT_EQ(terminal.cell(row, c).foreground, -1) << "after the run, column " << c;
+    EXPECT_EQ(terminal.cell(row, c).background, -1) << "after the run, column " << c;
+  }
   // What comes next is in default colours, and a line feed on the row above
   // the bottom one moves down instead of scrolling a region.
   terminal.feed("\033[" + std::to_string(terminal.height() - 1) + ";1Hz\r\n");
@@ -197,7 +204,8 @@ TEST(ConsoleOnTerminal, NormalRunAt80By25) {
   expect_row(terminal, 8, {{"Kestrovans engaging Toll Formation.", 3}}, 7);
   expect_row(terminal, 9, {}, 7);
   expect_row(terminal, 10, {{"Done! ", 10}}, 7);
-  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, 7);  // cleared, the bottom row too
+  // Cleared, the bottom row too, and given back to the terminal's own colours.
+  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 11, 1);
   EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
 }
@@ -245,9 +253,12 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
         const cell& want = expected.at(row, column);
         const screen_cell got = terminal.cell(row, column);
         EXPECT_EQ(got.character, static_cast<char32_t>(want.character)) << row << "," << column;
-        // A blank takes the background of its attribute; its foreground
-        // colour shows nowhere.
-        EXPECT_EQ(got.background, 0) << row << "," << column;
+        // From the cursor on, the blanks are given back to the terminal's
+        // own colours. Before it a blank takes the background of its
+        // attribute; its foreground colour shows nowhere.
+        const bool given_back = row > expected.cursor_row() ||
+                                (row == expected.cursor_row() && column >= expected.cursor_column());
+        EXPECT_EQ(got.background, given_back ? -1 : 0) << row << "," << column;
         if (want.character != ' ') {
           EXPECT_EQ(got.foreground, ansi_index(want.colour & 0x0F)) << row << "," << column;
           EXPECT_EQ(got.blink, (want.colour & 0x80) != 0) << row << "," << column;
@@ -291,10 +302,10 @@ TEST(ConsoleOnTerminal, RefusalFromTheBottomRowLeavesTheBottomRowAlone) {
     // The window scrolled once to start on row 24 and once at the line end.
     for (int row = 1; row <= 21; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row + 3), 80));
     EXPECT_EQ(terminal.row_text(22), padded("$ kestrovan X:1", 80));
-    // Both rows came in with the scrolls, blank in the colour of the moment.
-    expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
-    EXPECT_EQ(terminal.row_text(24), std::string(80, ' '));
-    EXPECT_EQ(terminal.cell(24, 1).background, 0);
+    // Both rows came in with the scrolls, blank in the colour of the moment;
+    // but for the refusal they are given back to the terminal's own colours.
+    expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, -1);
+    expect_row(terminal, 24, {}, -1);
     expect_row(terminal, 25, {}, -1);
     expect_handed_back(terminal, 24, 1);
   }
@@ -307,8 +318,8 @@ TEST(ConsoleOnTerminal, TrueColourTerminalGetsTheVgaPalette) {
   const struct {
     int row, column;
     unsigned rgb;
-  } cases[] = {{1, 1, 0xFF5555}, {2, 32, 0x555555}, {2, 34, 0xFF55FF}, {5, 1, 0x55FFFF},
-               {6, 1, 0x00AAAA}, {10, 1, 0x55FF55}, {20, 1, 0xAAAAAA}};
+  } cases[] = {{1, 1, 0xFF5555}, {2, 32, 0x555555}, {2, 34, 0xFF55FF}, {4, 1, 0xAAAAAA},
+               {5, 1, 0x55FFFF}, {6, 1, 0x00AAAA}, {10, 1, 0x55FF55}};
   for (const auto& c : cases) {
     const screen_cell got = terminal.cell(c.row, c.column);
     EXPECT_EQ(got.foreground, -2) << c.row << "," << c.column;
@@ -341,7 +352,8 @@ TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
             "Kestrovans engaging Toll Formation.\r\n"
             "\r\n"
             "Done! \r\n");
-  for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, 7);
+  // Cleared, and given back to the terminal's own colours at the end.
+  for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 1, 1);
 }
 
@@ -367,13 +379,19 @@ TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
   ASSERT_TRUE(WIFEXITED(terminal.finish()));
 
   expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
-  expect_row(terminal, 7, {}, 7);  // the report's own line end first
+  // The report's own line end first. From there on the run's blanks went back
+  // to the terminal's own colours before the report: the report and the
+  // prompt stand on cells of those colours, to the end of their rows.
+  expect_row(terminal, 7, {}, -1);
   const std::string report = terminal.row_text(8);
   EXPECT_EQ(report.substr(0, 39), "Overflow in module KESTROV  at address ");
-  for (int column = 1; column <= 48; ++column) {
+  for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(terminal.cell(8, column).foreground, -1) << column;
     EXPECT_EQ(terminal.cell(8, column).background, -1) << column;
   }
+  expect_row(terminal, 9, {}, -1);
+  EXPECT_EQ(terminal.row_text(10), padded("Hit any key to return to system", 80));
+  for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   const int end_row = terminal.cursor_row();
   EXPECT_GE(end_row, 9);
   expect_handed_back(terminal, end_row, 1);
@@ -390,7 +408,8 @@ TEST(ConsoleOnTerminal, InterruptKeysDoNotStopTheRun) {
   terminal.type("\003\034");  // Ctrl-C, Ctrl-backslash
   EXPECT_EQ(terminal.finish(), 2 << 8);
   // With no answer the cursor counts as on the bottom row.
-  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, 7);
+  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, -1);
+  expect_row(terminal, 24, {}, -1);
   expect_handed_back(terminal, 24, 1);
 }
 
@@ -412,10 +431,43 @@ TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
   }
 }
 
+// A run whose terminal is not its controlling one (started with setsid) has
+// nobody at its console: the shell may have the terminal back already, and a
+// key read would be the shell's. So it reads nothing from the terminal: no
+// key wait after its report, and no question where the cursor is.
+TEST(ConsoleOnTerminal, ARunThatDoesNotControlItsTerminalReadsNoKey) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool unopenable;
+    int status;
+    const char* shown;
+  } cases[] = {
+      {"fatal error", {"X:1", "M:500"}, true, 1, "\r\nPath/File access error in module KESTROV  at address "},
+      {"refusal", {"X:1"}, false, 2, "Invalid command line parameters!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_directory game;
+    if (c.unopenable) make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    run_options options = kestrovan_with(c.arguments, game);
+    options.controlling_terminal = false;
+    terminal.start(options);
+    if (terminal.pump_until([&] { return shows(terminal, "Hit any key"); })) answer_the_key_wait(terminal);
+    EXPECT_EQ(terminal.finish(), c.status << 8);
+    EXPECT_TRUE(shows(terminal, c.shown));
+    EXPECT_FALSE(shows(terminal, "Hit any key"));
+    EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
+    EXPECT_TRUE(terminal.cursor_visible());
+  }
+}
+
 // Stopped from outside during the key wait, the run gives the terminal back
-// as it found it. Continued, it takes it again and one key without Enter
-// ends the wait; ended instead, as a shell ends a stopped job (SIGTERM, then
-// SIGCONT), it leaves the terminal handed back.
+// as it found it. Continued, it takes it again, and a second stop hands it
+// back as the first did. Continued once more, one key without Enter ends the
+// wait; ended instead, as a shell ends a stopped job (SIGTERM, then SIGCONT),
+// it leaves the terminal handed back.
 TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAgain) {
   for (const bool ended : {false, true}) {
     SCOPED_TRACE(ended ? "ended while stopped" : "continued");
@@ -430,14 +482,25 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
     const termios waiting = terminal.terminal_modes();
     ASSERT_FALSE(waiting.c_lflag & (ICANON | ECHO | ISIG));
 
-    kill(run, SIGTSTP);
-    ASSERT_TRUE(terminal.pump_until([&] { return stopped(run); }));
-    const termios found = terminal.terminal_modes();
-    EXPECT_TRUE((found.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG));
-    // What the run wrote before it stopped reaches the terminal in the
-    // system's own time; the hand-back makes the cursor visible last.
-    EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
-    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+    termios found{};
+    for (int stop = 1; stop <= 2; ++stop) {
+      SCOPED_TRACE("stop " + std::to_string(stop));
+      if (stop == 2) {
+        kill(run, SIGCONT);
+        // The take-again comes in one write, then the modes follow.
+        ASSERT_TRUE(terminal.pump_until(
+            [&] { return !terminal.cursor_visible() && same_modes(terminal.terminal_modes(), waiting); }));
+        EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
+      }
+      kill(run, SIGTSTP);
+      ASSERT_TRUE(terminal.pump_until([&] { return stopped(run); }));
+      found = terminal.terminal_modes();
+      EXPECT_TRUE((found.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG));
+      // What the run wrote before it stopped reaches the terminal in the
+      // system's own time; the hand-back makes the cursor visible last.
+      EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+      EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+    }
 
     const int prompt_row = row_starting(terminal, "Hit any key to return to system");
     ASSERT_GT(prompt_row, 0);
@@ -448,16 +511,50 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
       expect_handed_back(terminal, prompt_row, 32);
     } else {
       kill(run, SIGCONT);
-      // The take-again comes in one write.
-      ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
-      EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
-      EXPECT_TRUE(same_modes(terminal.terminal_modes(), waiting));
+      ASSERT_TRUE(terminal.pump_until(
+          [&] { return !terminal.cursor_visible() && same_modes(terminal.terminal_modes(), waiting); }));
       answer_the_key_wait(terminal);
       EXPECT_EQ(terminal.finish(), 1 << 8);
       expect_handed_back(terminal, prompt_row + 1, 1);
     }
     EXPECT_TRUE(same_modes(terminal.terminal_modes(), found));
   }
+}
+
+// A run that leads its own session (ssh -t host kestrovan ...) has no shell
+// that watches it: the system discards a stop signal for it. It hands the
+// terminal back for the stop all the same, then takes it again at once,
+// and the key wait goes on in its own modes; so again at the next stop.
+TEST(ConsoleOnTerminal, AStopDiscardedForASessionLeaderTakesTheTerminalAgain) {
+  scratch_directory game;
+  make_data_file_unopenable(game);
+  vterm_session terminal(80, 25);
+  terminal.start(kestrovan_with({"X:1", "M:500"}, game, real_clock));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
+  const int prompt_row = row_starting(terminal, "Hit any key to return to system");
+  const termios waiting = terminal.terminal_modes();
+  std::size_t seen = terminal.output().size();
+  for (int stop = 1; stop <= 2; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    kill(terminal.pid(), SIGTSTP);
+    std::size_t taken_again = std::string::npos;
+    const auto given_back_and_taken_again = [&] {
+      const std::string& output = terminal.output();
+      const std::size_t given_back = output.find(terminal::restore_sequence, seen);
+      if (given_back != std::string::npos) taken_again = output.find(terminal::take_sequence(25), given_back);
+      return taken_again != std::string::npos;
+    };
+    // The screen is taken again first, then the modes follow.
+    ASSERT_TRUE(terminal.pump_until(
+        [&] { return given_back_and_taken_again() && same_modes(terminal.terminal_modes(), waiting); }));
+    seen = taken_again;
+    EXPECT_FALSE(stopped(terminal.pid()));
+    EXPECT_FALSE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 24));
+  }
+  answer_the_key_wait(terminal);
+  EXPECT_EQ(terminal.finish(), 1 << 8);
+  expect_handed_back(terminal, prompt_row + 1, 1);
 }
 
 // The next command, typed while the run works, is the shell's: a normal run
@@ -479,25 +576,42 @@ TEST(ConsoleOnTerminal, KeysTypedAheadAreLeftForTheShell) {
   EXPECT_FALSE(file_text(game.path() + "/before").empty());
 }
 
-// A run in the background has nobody at its console: its report, no key
-// wait, exit status 1, and nothing on the way that stops it.
-TEST(ConsoleOnTerminal, FailingRunInTheBackgroundReportsWithoutWaiting) {
-  scratch_directory game;
-  make_data_file_unopenable(game);
-  vterm_session terminal(80, 25);
-  terminal.start(interactive_shell(game));
-  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
-  terminal.type(KESTROVAN_PROGRAM " X:1 M:500 & wait $!; echo \"<status:$?>\"\r");
-  const std::regex status("<status:[0-9]+>");
-  EXPECT_TRUE(terminal.pump_until(
-      [&] { return std::regex_search(terminal.output(), status) || shows(terminal, "Stopped"); }));
-  EXPECT_TRUE(shows(terminal, "<status:1>")) << terminal.output();
-  EXPECT_TRUE(shows(terminal, "\r\nPath/File access error in module KESTROV  at address "));
-  EXPECT_FALSE(shows(terminal, "Hit any key"));
-  EXPECT_FALSE(shows(terminal, "Stopped"));
-  terminal.type("exit\r");
-  EXPECT_EQ(terminal.finish(), 0);
-  EXPECT_TRUE(terminal.cursor_visible());
+// A run in the background has nobody at its console: no key wait after its
+// report, no question where the cursor is before its refusal, the modes left
+// alone, and nothing on the way that stops it.
+TEST(ConsoleOnTerminal, RunsInTheBackgroundNeitherWaitNorStop) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    bool unopenable;
+    const char* status;
+    const char* shown;
+  } cases[] = {
+      {"fatal error", "X:1 M:500", true, "<status:1>", "\r\nPath/File access error in module KESTROV  at address "},
+      {"refusal", "X:1", false, "<status:2>", "Invalid command line parameters!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_directory game;
+    if (c.unopenable) make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    terminal.start(interactive_shell(game));
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+    terminal.type(std::string("stty -g > before; " KESTROVAN_PROGRAM " ") + c.arguments +
+                  " & wait $!; echo \"<status:$?>\"; stty -g > after\r");
+    const std::regex status("<status:[0-9]+>");
+    EXPECT_TRUE(terminal.pump_until(
+        [&] { return std::regex_search(terminal.output(), status) || shows(terminal, "Stopped"); }));
+    EXPECT_TRUE(shows(terminal, c.status)) << terminal.output();
+    EXPECT_TRUE(shows(terminal, c.shown));
+    EXPECT_FALSE(shows(terminal, "Hit any key"));
+    EXPECT_FALSE(shows(terminal, "Stopped"));
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(file_text(game.path() + "/before"), file_text(game.path() + "/after"));
+    EXPECT_FALSE(file_text(game.path() + "/before").empty());
+  }
 }
 
 }  // namespace

@@ -40,13 +40,22 @@ unsigned rgb_of(const VTermScreen* screen, VTermColor colour) {
          colour.rgb.blue;
 }
 
+VTermColor colour_of(unsigned rgb) {
+  VTermColor colour;
+  vterm_color_rgb(&colour, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+  return colour;
+}
+
 [[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 }  // namespace
 
-vterm_session::vterm_session(int width, int height)
+vterm_session::vterm_session(int width, int height, default_colours colours)
     : width_(width), height_(height), vterm_(vterm_new(height, width)), screen_(vterm_obtain_screen(vterm_)) {
   vterm_set_utf8(vterm_, 0);
+  const VTermColor foreground = colour_of(colours.foreground);
+  const VTermColor background = colour_of(colours.background);
+  vterm_state_set_default_colors(vterm_obtain_state(vterm_), &foreground, &background);
   vterm_output_set_callback(vterm_, answer, this);
   vterm_screen_set_callbacks(screen_, &screen_callbacks, &cursor_visible_);
   vterm_screen_reset(screen_, 1);
@@ -102,7 +111,8 @@ void vterm_session::start(const run_options& options) {
   if (child_ < 0) fail("fork");
   if (child_ == 0) {
     setsid();
-    const int terminal = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+    // Opened by a session leader with none, it becomes the controlling terminal.
+    const int terminal = open(slave.c_str(), options.controlling_terminal ? O_RDWR : O_RDWR | O_NOCTTY);
     if (terminal < 0) _exit(126);
     for (int fd = 0; fd <= 2; ++fd) dup2(terminal, fd);
     if (terminal > 2) close(terminal);

@@ -45,12 +45,21 @@ struct run_options {
   // discards job-control stops for it. The shell keeps out of the terminal,
   // waits for the program and ends with its exit status.
   bool as_job = false;
+  // false: the terminal is not the program's controlling terminal (as for a
+  // program started with setsid from a shell), and it has none.
+  bool controlling_terminal = true;
   std::chrono::milliseconds time_limit{10000};
+};
+
+// The terminal's own colours (those of SGR 0), 0xRRGGBB.
+struct default_colours {
+  unsigned foreground = 0xF0F0F0;  // libvterm's
+  unsigned background = 0x000000;
 };
 
 class vterm_session {
  public:
-  vterm_session(int width, int height);
+  vterm_session(int width, int height, default_colours colours = {});
   ~vterm_session();
   vterm_session(const vterm_session&) = delete;
   vterm_session& operator=(const vterm_session&) = delete;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "errors/fatal_error.hpp"
 #include "test_site.hpp"
@@ -145,6 +147,110 @@ TEST(Screen, ColourOutsideRangeIsIllegalFunctionCall) {
       EXPECT_EQ(failure.location(), (error_location{0x1A5C, 0x0123}));  // the caller's place, not the console's
     }
     EXPECT_EQ(s.current_attribute(), 0x07);
+  }
+}
+
+// A display that notes only what the screen gives back.
+class given_back_cells final : public screen_display {
+ public:
+  void show_cleared(attribute) override {}
+  void show_cells(int, int, std::string_view, attribute) override {}
+  void show_line_end(bool, attribute) override {}
+  void show_cursor_placed(int, int) override {}
+  void show_given_back(int row, int first_column, int last_column) override {
+    noted.push_back("row " + std::to_string(row) + " columns " + std::to_string(first_column) + "-" +
+                    std::to_string(last_column));
+  }
+  void show_given_back_to_end(int row, int column) override {
+    noted.push_back("from " + std::to_string(row) + "," + std::to_string(column) + " to the end");
+  }
+  std::vector<std::string> noted;
+};
+
+// On a screen of 10 x 5 (text window rows 1 to 4): what a run blanked and
+// wrote nothing into goes back to the user's colours; the rows it found keep
+// what they held.
+TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
+  const struct {
+    const char* name;
+    int row, column;  // where the cursor was found
+    std::function<void(screen&)> run;
+    std::vector<std::string> given_back;
+  } cases[] = {
+      {"cleared, ended with a line end", 3, 5,
+       [](screen& s) {
+         s.clear_screen();
+         s.show_text("ab");
+         s.line_end();
+       },
+       {"from 2,1 to the end"}},
+      {"cleared, ended inside a row", 3, 5,
+       [](screen& s) {
+         s.clear_screen();
+         s.show_text("ab");
+       },
+       {"from 1,3 to the end"}},
+      {"cleared, ended in column W + 1", 3, 5,
+       [](screen& s) {
+         s.clear_screen();
+         s.show_text("0123456789");
+       },
+       {"from 2,1 to the end"}},
+      {"cleared, then scrolled", 3, 5,
+       [](screen& s) {
+         s.clear_screen();
+         for (int line = 0; line < 6; ++line) {
+           s.show_text("x");
+           s.line_end();
+         }
+       },
+       {"from 4,1 to the end"}},
+      {"scrolled, then cleared", 5, 1,
+       [](screen& s) {
+         s.show_text("ab");
+         s.line_end();
+         s.clear_screen();
+         s.show_text("x");
+       },
+       {"from 1,2 to the end"}},
+      {"a line below the cursor, nothing scrolled", 2, 1,
+       [](screen& s) {
+         s.show_text("abc");
+         s.line_end();
+       },
+       {}},
+      {"from the bottom row: two rows scrolled in", 5, 1,
+       [](screen& s) {
+         s.show_text("abc");
+         s.line_end();
+       },
+       {"row 3 columns 4-10", "row 4 columns 1-10"}},
+      {"from the bottom row in column 4", 5, 4, [](screen& s) { s.show_text("ab"); },
+       {"row 4 columns 1-3", "row 4 columns 6-10"}},
+      {"from the last row of the window: the row found keeps its end", 4, 1,
+       [](screen& s) {
+         s.show_text("abc");
+         s.line_end();
+       },
+       {"row 4 columns 1-10"}},
+      {"a text wider than the window", 5, 1, [](screen& s) { s.show_text(std::string(15, 'w')); },
+       {"row 4 columns 6-10"}},
+      {"more rows scrolled in than the window holds", 5, 1,
+       [](screen& s) {
+         for (int line = 0; line < 6; ++line) s.line_end();
+       },
+       {"row 1 columns 1-10", "row 2 columns 1-10", "row 3 columns 1-10", "row 4 columns 1-10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    given_back_cells display;
+    screen s(10, 5, c.row, c.column, &display);
+    c.run(s);
+    s.give_back_blanks();
+    EXPECT_EQ(display.noted, c.given_back);
+    display.noted.clear();
+    s.give_back_blanks();  // once only
+    EXPECT_TRUE(display.noted.empty());
   }
 }
 

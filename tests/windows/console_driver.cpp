@@ -10,14 +10,20 @@
 //                            key wait at the console
 //   console_driver bottom    enough lines to scroll the text window, a full row,
 //                            a long text, and a full row at the end
-//   console_driver pause     a line, a Ctrl-Break to the console's programs,
-//                            three seconds for an interrupt key, a line
+//   console_driver pause     a line, three seconds for an interrupt key, a line
+//   console_driver break     a line, a Ctrl-Break to the console's programs, a
+//                            second for it to arrive, a line; exit status 4
+//                            when the event could not be raised
 //   console_driver keys      the key wait given keys through the console input
-//                            (Shift alone, then Ctrl-C), and what it left
+//                            (a key typed ahead, one pressed in the pause and
+//                            released after it, Shift alone, then Ctrl-C), and
+//                            what it left
 //
-// run and bottom first put a mark on the top and the bottom row of the
-// console. The exit statuses are the program's: 0, 2 for the refusal, 1
-// after the report.
+// Every scenario starts with white on blue as the console's colours, as a
+// user's own would be. run first fills every cell of the console's window
+// with marks, and writes a text of its own after the hand-back; bottom puts
+// a mark on the top and the bottom row. The exit statuses are the program's:
+// 0, 2 for the refusal, 1 after the report; 3 for an unknown scenario.
 
 #include <windows.h>
 
@@ -27,12 +33,13 @@
 #include <thread>
 
 #include "../unit/test_site.hpp"
-#include "console/text_console.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
-#include "errors/key_wait.hpp"
-#include "platform/windows/console.hpp"
+#include "platform/console.hpp"
+#include "platform/key_wait.hpp"
+#include "platform/session.hpp"
 #include "platform/standard_streams.hpp"
+#include "platform/windows/display.hpp"
 
 namespace {
 
@@ -70,22 +77,32 @@ void show_run_to_end(text_console& console) {
 }
 
 // What the program's entry does with a fatal error.
-int report(text_console& console, const fatal_error& failure) {
+int report(text_console& console, const terminal_session& session, const fatal_error& failure) {
   console.abandon_output();
   write_to_standard_output(fatal_report(failure.error_number(), failure.location()).view());
-  if (user_at_console()) wait_for_key();
+  if (user_at_console()) wait_for_key(session);
   console.hand_back();
   return 1;
 }
 
-// Straight into the console's screen buffer, whatever standard output is:
-// what was on the top and the bottom row before the run, in yellow on blue.
-void mark_top_and_bottom_rows() {
+// The console's colours before the run: white on blue.
+constexpr WORD users_colours = 0x1F;
+
+// `use` given the console's screen buffer, whatever standard output is.
+template <typename Use>
+void with_screen_buffer(Use use) {
   const HANDLE screen_buffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (screen_buffer == INVALID_HANDLE_VALUE) return;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(screen_buffer, &info)) {
+  if (GetConsoleScreenBufferInfo(screen_buffer, &info)) use(screen_buffer, info);
+  CloseHandle(screen_buffer);
+}
+
+// Marks in yellow on blue: on the top and the bottom row, or in every cell of
+// the window, the last column included.
+void mark_top_and_bottom_rows() {
+  with_screen_buffer([](HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& info) {
     const auto mark = [&](SHORT row, std::string_view text) {
       DWORD done = 0;
       const COORD at{info.srWindow.Left, row};
@@ -94,8 +111,26 @@ void mark_top_and_bottom_rows() {
     };
     mark(info.srWindow.Top, "top row mark");
     mark(info.srWindow.Bottom, "bottom row mark");
-  }
-  CloseHandle(screen_buffer);
+  });
+}
+void mark_every_cell() {
+  with_screen_buffer([](HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    const auto width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
+    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+      DWORD done = 0;
+      FillConsoleOutputCharacterA(screen_buffer, '#', width, {info.srWindow.Left, y}, &done);
+      FillConsoleOutputAttribute(screen_buffer, 0x1E, width, {info.srWindow.Left, y}, &done);
+    }
+  });
+}
+
+// Text written to the console after the run, as the shell's prompt would be:
+// in the console's colours of the moment, where its cursor is.
+void write_after_the_run() {
+  with_screen_buffer([](HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO&) {
+    DWORD done = 0;
+    WriteConsoleA(screen_buffer, "after the run", 13, &done, nullptr);
+  });
 }
 
 void show_bottom(text_console& console) {
@@ -119,9 +154,21 @@ void show_bottom(text_console& console) {
 void show_pause(text_console& console) {
   console.set_colour(11, test_site);
   console.show_line("before the pause");
-  GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
   Sleep(3000);
   console.show_line("after the pause");
+}
+
+// False when the event could not be raised.
+bool show_break(text_console& console) {
+  console.set_colour(11, test_site);
+  console.show_line("before the break");
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    console.show_line("the break could not be raised: error " + std::to_string(GetLastError()));
+    return false;
+  }
+  Sleep(1000);
+  console.show_line("after the break");
+  return true;
 }
 
 INPUT_RECORD key_record(bool down, WORD virtual_key, WORD scan_code, wchar_t character, DWORD modifiers) {
@@ -141,21 +188,33 @@ void type_keys(HANDLE input, std::initializer_list<INPUT_RECORD> records) {
   WriteConsoleInputW(input, records.begin(), static_cast<DWORD>(records.size()), &written);
 }
 
-// What a Windows console hands a program in input mode 0 for Shift alone and
-// for Ctrl-C (a terminal under Wine sends Ctrl-C as a signal instead). The
-// findings go out as plain lines after the wait, as the report does.
-void wait_for_typed_keys() {
+// What a Windows console hands a program in input mode 0 for a key typed
+// before the wait, for one pressed during its pause and released after it,
+// for Shift alone and for Ctrl-C (a terminal under Wine sends Ctrl-C as a
+// signal instead). The findings go out as plain lines after the wait, as the
+// report does.
+void wait_for_typed_keys(const terminal_session& session) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD before = 0;
   GetConsoleMode(input, &before);
   std::atomic<bool> waited = false;
+  bool early_keys_ended_it = false;
+  bool release_ended_it = false;
   bool shift_ended_it = false;
   bool ctrl_c_ended_it = true;
+  // Typed ahead: in the input before the wait begins.
+  type_keys(input, {key_record(true, 'A', 0x1E, 'a', 0), key_record(false, 'A', 0x1E, 'a', 0)});
   std::thread typist([&] {
-    // Well past the wait's pause, so that its flush has been.
+    // The modes go to 0 just before the prompt, and the pause follows it.
     DWORD mode = 1;
-    while (GetConsoleMode(input, &mode) && mode != 0) Sleep(10);
+    while (GetConsoleMode(input, &mode) && mode != 0) Sleep(1);
+    type_keys(input, {key_record(true, 'B', 0x30, 'b', 0)});
+    // Well past the wait's pause, so that its flush has been.
     Sleep(static_cast<DWORD>(key_wait_channel{}.pause.count()) + 1000);
+    early_keys_ended_it = waited;
+    type_keys(input, {key_record(false, 'B', 0x30, 'b', 0)});
+    Sleep(1000);
+    release_ended_it = waited;
     type_keys(input, {key_record(true, VK_SHIFT, 0x2A, 0, SHIFT_PRESSED), key_record(false, VK_SHIFT, 0x2A, 0, 0)});
     Sleep(1000);
     shift_ended_it = waited;
@@ -167,24 +226,31 @@ void wait_for_typed_keys() {
     ctrl_c_ended_it = false;
     type_keys(input, {key_record(true, 'X', 0x2D, 'x', 0), key_record(false, 'X', 0x2D, 'x', 0)});
   });
-  wait_for_key();
+  wait_for_key(session);
   waited = true;
   typist.join();
   DWORD after = 0, left = 0;
   GetConsoleMode(input, &after);
   GetNumberOfConsoleInputEvents(input, &left);
   const auto ended = [](bool yes) { return yes ? " ended the wait\r\n" : " did not end the wait\r\n"; };
-  write_to_standard_output(std::string("shift alone") + ended(shift_ended_it) + "ctrl-c" + ended(ctrl_c_ended_it) +
-                                    "events left " + std::to_string(left) + "\r\ninput mode " +
-                                    (after == before ? "restored" : "changed") + "\r\n");
+  write_to_standard_output(std::string("keys typed ahead and in the pause") + ended(early_keys_ended_it) +
+                           "a release after the pause" + ended(release_ended_it) + "shift alone" +
+                           ended(shift_ended_it) + "ctrl-c" + ended(ctrl_c_ended_it) + "events left " +
+                           std::to_string(left) + "\r\ninput mode " + (after == before ? "restored" : "changed") +
+                           "\r\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view scenario = argc > 1 ? argv[1] : "";
-  if (scenario == "run" || scenario == "bottom") mark_top_and_bottom_rows();
-  const auto console = open_text_console(1);
+  with_screen_buffer([](HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO&) {
+    SetConsoleTextAttribute(screen_buffer, users_colours);
+  });
+  if (scenario == "run") mark_every_cell();
+  if (scenario == "bottom") mark_top_and_bottom_rows();
+  terminal_session session(1);
+  const auto console = open_text_console(1, session);
   try {
     if (scenario == "run") {
       show_run_to_sector(*console);
@@ -201,14 +267,20 @@ int main(int argc, char** argv) {
       show_bottom(*console);
     } else if (scenario == "pause") {
       show_pause(*console);
+    } else if (scenario == "break") {
+      if (!show_break(*console)) {
+        console->hand_back();
+        return 4;
+      }
     } else if (scenario == "keys") {
-      wait_for_typed_keys();
+      wait_for_typed_keys(session);
     } else {
       return 3;
     }
   } catch (const fatal_error& failure) {
-    return report(*console, failure);
+    return report(*console, session, failure);
   }
   console->hand_back();
+  if (scenario == "run") write_after_the_run();
   return 0;
 }

@@ -4,13 +4,17 @@
 # key wait.
 #   bash tests/windows/console_test.sh path/to/console_driver.exe
 #   bash tests/windows/console_test.sh path/to/kestrovan.exe
-# With kestrovan.exe the scenarios that need the driver are left out. Exits 0
-# (pass), 77 (skipped: tmux or wine is missing) or anything else (fail).
+#   bash tests/windows/console_test.sh path/to/console_driver.exe break
+# With kestrovan.exe the scenarios that need the driver are left out. With
+# "break" only the Ctrl-Break raised during a run is tried: it is skipped where
+# the event cannot be raised (Wine). Exits 0 (pass), 77 (skipped: tmux or wine
+# is missing, or the break cannot be raised) or anything else (fail).
 # WINEPREFIX, when set, is used as it is; otherwise a prefix is made for the
 # test and removed after.
 set -euo pipefail
 
 exe=$(realpath "$1")
+only=${2:-}
 for tool in tmux wine wineserver; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
@@ -193,6 +197,8 @@ repeat() {
 # row WIDTH BLANK [COLOUR TEXT]...: one row of an expected picture: the
 # pieces from column 1 on, then blanks in BLANK. A colour is a CGA number,
 # or FOREGROUND/BACKGROUND.
+fore_of() { printf %x "${1%/*}"; }
+back_of() { printf %x "$([ "${1#*/}" = "$1" ] && echo 0 || echo "${1#*/}")"; }
 row() {
   local width=$1 blank=$2 text="" fore="" back="" piece colour
   shift 2
@@ -200,11 +206,11 @@ row() {
     colour=$1 piece=$2
     shift 2
     text+=$piece
-    fore+=$(repeat "${#piece}" "$(printf %x "${colour%/*}")")
-    back+=$(repeat "${#piece}" "$(printf %x "$([ "${colour#*/}" = "$colour" ] && echo 0 || echo "${colour#*/}")")")
+    fore+=$(repeat "${#piece}" "$(fore_of "$colour")")
+    back+=$(repeat "${#piece}" "$(back_of "$colour")")
   done
-  fore+=$(repeat $((width - ${#text})) "$(printf %x "$blank")")
-  back+=$(repeat $((width - ${#text})) 0)
+  fore+=$(repeat $((width - ${#text})) "$(fore_of "$blank")")
+  back+=$(repeat $((width - ${#text})) "$(back_of "$blank")")
   text+=$(repeat $((width - ${#text})) ' ')
   echo "$text|$fore|$back|$(repeat "$width" .)"
 }
@@ -216,10 +222,48 @@ expect_picture() {
   [ "$expected" = "$(cells)" ] || { fail "$1: the screen differs (expected, then shown):"; diff <(echo "$expected") <(cells) || true; }
 }
 
+# blank_rows WIDTH FROM TO [BLANK]: blank rows, in light grey on black
+# unless BLANK says otherwise.
 blank_rows() {
-  local width=$1 from=$2 to=$3
-  for ((r = from; r <= to; r++)); do row "$width" 7; done
+  local width=$1 from=$2 to=$3 blank=${4:-7}
+  for ((r = from; r <= to; r++)); do row "$width" "$blank"; done
 }
+
+# The console's colours found at the start, which the run gives its blanks
+# back to and in which text written after it comes: the driver starts with
+# white on blue, kestrovan.exe with Wine's own light grey on black.
+if $driver; then found=15/1; else found=7; fi
+
+# after_run WIDTH: the rest of the row where a run ended. The driver writes a
+# text of its own after the run, which comes in the colours found.
+after_run() {
+  if $driver; then row "$1" $found $found "after the run"; else row "$1" $found; fi
+}
+# expect_run_cursor ROW WHAT: the cursor visible where the run ended on ROW,
+# after the driver's text.
+expect_run_cursor() {
+  expect_cursor "$1" "$($driver && echo 14 || echo 1)" 1 "$2"
+}
+
+if [ "$only" = break ]; then
+  $driver || { echo "skipped: the break needs the driver"; exit 77; }
+  # A Ctrl-Break raised for the console's programs during the run: the run
+  # goes on to its end.
+  start 80 25 "$(program break)"
+  await_end "the break"
+  if shows "the break could not be raised"; then
+    echo "skipped: $(pane capture-pane -p | grep -o 'the break could not be raised.*')"
+    exit 77
+  fi
+  expect_status 0 "Ctrl-Break"
+  shows "after the break" || fail "Ctrl-Break: the run did not go on"
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+fi
 
 run_at_80x25() {
   row 80 7 12 "Kestrovan v1.00 - A TW2002 Kestrovan Generator."
@@ -237,16 +281,19 @@ run_end_at_80x25() {
 }
 
 # The banner and the rest of the run in their colours; everything else
-# cleared in light grey, the marks on the top and the bottom row too.
+# cleared in light grey, the driver's marks in every cell too, the last
+# column included. From where the run ended the blanks are given back to the
+# colours found.
 start 80 25 "$(program run X:1 M:500)"
 await_end "the run at 80x25"
 expect_status 0 "run at 80x25"
 expect_picture "run at 80x25" < <(
   run_at_80x25
   run_end_at_80x25
-  blank_rows 80 11 25
+  after_run 80
+  blank_rows 80 12 25 $found
 )
-expect_cursor 11 1 1 "run at 80x25"
+expect_run_cursor 11 "run at 80x25"
 
 # On a small screen the texts wrap and the text window scrolls; blanks
 # scrolled in take the colour of their time. The bottom row stays clear.
@@ -260,17 +307,17 @@ expect_picture "run at 30x8" < <(
   row 30 3 3 "tion."
   row 30 3
   row 30 10 10 "Done! "
-  row 30 10
-  row 30 7
+  after_run 30
+  row 30 $found
 )
-expect_cursor 7 1 1 "run at 30x8"
+expect_run_cursor 7 "run at 30x8"
 
 # A text window of one row: each line end blanks it.
 start 40 2 "$(program run X:1 M:500)"
 await_end "the run at 40x2"
 expect_status 0 "run at 40x2"
-expect_picture "run at 40x2" < <(row 40 10; row 40 7)
-expect_cursor 1 1 1 "run at 40x2"
+expect_picture "run at 40x2" < <(after_run 40; row 40 $found)
+expect_run_cursor 1 "run at 40x2"
 
 # Blinking light red shows as steady light red: the console has no blink.
 start 80 25 "$(program refusal)"
@@ -285,13 +332,15 @@ expect_cursor 2 1 1 "refusal"
 # The key wait: the prompt below the report, the cursor still hidden; Ctrl-C
 # typed at a terminal reaches the program under Wine as a signal, which the
 # run ignores; a key ends the wait and is not shown.
+# From the report's own line end on, the blanks were given back to the
+# colours found before the report came.
 report_rows() {
   run_at_80x25
-  row 80 7
-  row 80 7 7 "$1"
-  row 80 7
-  row 80 7 7 "Hit any key to return to system"
-  blank_rows 80 11 25
+  row 80 $found
+  row 80 $found $found "$1"
+  row 80 $found
+  row 80 $found $found "Hit any key to return to system"
+  blank_rows 80 11 25 $found
 }
 report_line() {
   pane capture-pane -p | sed -n 8p | sed 's/ *$//'
@@ -332,7 +381,7 @@ start 80 25 "$(program run X:1 M:500) > out"
 await_end "the run with output redirected"
 expect_status 0 "run, output redirected"
 cmp -s "$run/out" <(run_lines) || { fail "run, output redirected: the bytes differ"; od -c "$run/out" | head -20; }
-expect_picture "run, output redirected" < <(blank_rows 80 1 25)
+expect_picture "run, output redirected" < <(after_run 80; blank_rows 80 2 25 $found)
 
 # The fit test takes the width of the console: 30 columns.
 start 30 8 "$(program run X:1 M:500) > out"
@@ -354,27 +403,27 @@ if $driver; then
   # goes on the next rows; after a full row the next text starts a new one,
   # and a full row at the end leaves the cursor in its last column.
   # Under Wine the cursor starts at the top: lines 1 to 24 go to rows that
-  # were there, the later ones to rows scrolled in, blank in the colour of the
-  # line before.
+  # were there and keep what they held beyond the text, the later ones to
+  # rows scrolled in, whose blanks are given back to the colours found.
   start 80 25 "$(program bottom)"
   await_end "the scrolling"
   expect_status 0 "scrolling"
   expect_picture "scrolling" < <(
     for ((line = 12; line <= 30; line++)); do
-      row 80 $((line <= 24 ? 7 : (line - 1) % 2 ? 14 : 10)) $((line % 2 ? 14 : 10)) "line $line"
+      row 80 "$( ((line <= 24)) && echo 7 || echo $found)" $((line % 2 ? 14 : 10)) "line $line"
     done
     row 80 13 13 "$(repeat 80 w)"
-    row 80 15 15 y
+    row 80 $found 15 y
     row 80 15 15 "$(repeat 80 z)"
-    row 80 15 15 zzzzz
+    row 80 $found 15 zzzzz
     row 80 15 9 "$(repeat 80 v)"
     row 80 7 14/1 "bottom row mark"
   )
   expect_cursor 24 80 1 "scrolling"
 
-  # Ctrl-C at the terminal and a Ctrl-Break raised for the console's programs
-  # during the run: the run goes on to its end. (Wine's terminal echoes "^C"
-  # where the cursor stands, as it reads no keys meanwhile.)
+  # Ctrl-C at the terminal during the run: the run goes on to its end. (Wine's
+  # terminal echoes "^C" where the cursor stands, as it reads no keys
+  # meanwhile.) The Ctrl-Break is a test of its own ("break").
   start 80 25 "$(program pause)"
   if wait_until "the pause" shows "before the pause"; then
     pane send-keys C-c
@@ -383,12 +432,16 @@ if $driver; then
     shows "after the pause" || fail "interrupt keys: the run did not go on"
   fi
 
-  # The key records a Windows console gives in input mode 0: Shift alone is
-  # no key, Ctrl-C is one; nothing of it is left, the mode is restored.
+  # The key records a Windows console gives in input mode 0: what was typed
+  # before the wait and during its pause is discarded, a key's release is no
+  # key, nor is Shift alone; Ctrl-C is one; nothing of it is left, the mode
+  # is restored.
   start 80 25 "$(program keys)"
   await_end "the typed keys"
   expect_status 0 "typed keys"
-  for finding in "shift alone did not end the wait" "ctrl-c ended the wait" "events left 0" "input mode restored"; do
+  for finding in "keys typed ahead and in the pause did not end the wait" \
+                 "a release after the pause did not end the wait" "shift alone did not end the wait" \
+                 "ctrl-c ended the wait" "events left 0" "input mode restored"; do
     shows "$finding" || fail "typed keys: not \"$finding\""
   done
 fi

@@ -1,4 +1,4 @@
-#include "errors/key_wait.hpp"
+#include "platform/key_wait.hpp"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/posix/terminal_control.hpp"
+#include "platform/posix/session.hpp"
+#include "platform/posix/terminal_device.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
@@ -58,10 +59,10 @@ bool user_at_console(const key_wait_channel& channel) noexcept {
   return isatty(channel.input_fd) == 1 && isatty(channel.output_fd) == 1 && in_foreground(channel.input_fd);
 }
 
-void wait_for_key(const key_wait_channel& channel) noexcept {
+void wait_for_key(const terminal_session& session, const key_wait_channel& channel) noexcept {
   // The key modes go on before the prompt: a key typed once the prompt shows
   // is not echoed onto the report.
-  changed_modes waiting(channel.input_fd, key_modes);
+  changed_modes waiting(session, channel.input_fd, key_modes);
   write_all(channel.output_fd, "\r\nHit any key to return to system");
   pause_for(channel.pause);
   tcflush(channel.input_fd, TCIFLUSH);

@@ -1,123 +1,79 @@
-#include "platform/windows/console.hpp"
+#include "platform/console.hpp"
 
-#include <algorithm>
+#include <windows.h>
+
+#include <mutex>
+
+#include "console/plain_console.hpp"
+#include "console/screen_console.hpp"
+#include "platform/windows/display.hpp"
+#include "platform/windows/session.hpp"
+#include "platform/windows/write_all.hpp"
 
 namespace kestrovan {
+namespace {
 
-void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept {
-  const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
-  // Row by row: the buffer may be wider than its window.
-  for (SHORT y = window.Top; y <= window.Bottom; ++y) {
-    DWORD done = 0;
-    FillConsoleOutputCharacterA(screen_buffer, ' ', width, {window.Left, y}, &done);
-    FillConsoleOutputAttribute(screen_buffer, console_attribute(blank), width, {window.Left, y}, &done);
+// The plain route on Windows: the bytes go to `output`; the screen is the
+// console's window through `screen` (owned), when there is one, blanked
+// through the console API and given back in `found`, the attribute found at
+// the start.
+class stream_route final : public plain_console {
+ public:
+  stream_route(HANDLE output, int width, HANDLE screen, WORD found) noexcept
+      : plain_console(width), output_(output), screen_(screen), found_(found) {}
+  ~stream_route() override {
+    if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
   }
-  SetConsoleCursorPosition(screen_buffer, {window.Left, window.Top});
-}
+  stream_route(const stream_route&) = delete;
+  stream_route& operator=(const stream_route&) = delete;
 
-console_display::console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& found) noexcept
-    : buffer_(screen_buffer),
-      window_(found.srWindow),
-      found_cursor_(found.dwCursorPosition),
-      found_attribute_(found.wAttributes),
-      row_(start_row()),
-      column_(start_column()) {
-  have_shape_ = GetConsoleCursorInfo(buffer_, &found_shape_) != 0;
-  CONSOLE_CURSOR_INFO hidden{have_shape_ ? found_shape_.dwSize : 25, FALSE};
-  SetConsoleCursorInfo(buffer_, &hidden);
-  // A cursor outside the window (scrolled away from) starts at its edge.
-  SetConsoleCursorPosition(buffer_, cell_of(row_, column_));
-}
-
-int console_display::start_row() const noexcept { return std::clamp(found_cursor_.Y - window_.Top + 1, 1, height()); }
-
-int console_display::start_column() const noexcept {
-  return std::clamp(found_cursor_.X - window_.Left + 1, 1, width());
-}
-
-void console_display::place_cursor(int row, int column) noexcept {
-  if (row == row_ && column == column_) return;
-  SetConsoleCursorPosition(buffer_, cell_of(row, column));
-  row_ = row;
-  column_ = column;
-}
-
-void console_display::use_attribute(attribute colour) noexcept {
-  const WORD shown = console_attribute(colour);
-  if (attribute_ == shown) return;
-  SetConsoleTextAttribute(buffer_, shown);
-  attribute_ = shown;
-}
-
-void console_display::show_cleared(attribute blank) {
-  if (handed_back_) return;
-  clear_window(buffer_, window_, blank);
-  row_ = 1;
-  column_ = 1;
-}
-
-void console_display::show_cells(int row, int column, std::string_view text, attribute colour) {
-  if (handed_back_) return;
-  use_attribute(colour);
-  place_cursor(row, column);
-  while (!text.empty()) {
-    DWORD put = 0;
-    if (!WriteConsoleA(buffer_, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) || put == 0) break;
-    text.remove_prefix(put);
-    column_ += static_cast<int>(put);
+ private:
+  void write(std::string_view bytes) noexcept override { write_all(output_, bytes); }
+  bool clear(attribute blank) noexcept override {
+    CONSOLE_SCREEN_BUFFER_INFO now;
+    if (screen_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen_, &now)) return false;
+    clear_window(screen_, now.srWindow, blank);
+    return true;
   }
-  // Past the last column the console has moved its cursor to the next row
-  // (or off the window): a report written there would start a row too low.
-  if (column_ > width()) {
-    column_ = width();
-    SetConsoleCursorPosition(buffer_, cell_of(row_, column_));
+  void give_back() noexcept override {
+    CONSOLE_SCREEN_BUFFER_INFO now;
+    if (GetConsoleScreenBufferInfo(screen_, &now)) blank_window_from(screen_, now.srWindow, now.dwCursorPosition, found_);
   }
+
+  HANDLE output_;
+  HANDLE screen_;
+  WORD found_;
+};
+
+// A screen of one row has no text window.
+bool fits_screen(const CONSOLE_SCREEN_BUFFER_INFO& info) noexcept {
+  return info.srWindow.Bottom > info.srWindow.Top && info.srWindow.Right >= info.srWindow.Left;
 }
 
-void console_display::show_line_end(bool scrolled, attribute blank) {
-  if (handed_back_) return;
-  const int window_bottom = height() - 1;
-  if (!scrolled) {
-    place_cursor(row_ + 1, 1);
-    return;
+}  // namespace
+
+std::unique_ptr<text_console> open_text_console(int fd, terminal_session& session) {
+  const HANDLE output = handle_of(fd);
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO found;
+  if (GetConsoleMode(output, &mode) && GetConsoleScreenBufferInfo(output, &found) && fits_screen(found)) {
+    // A close event meanwhile waits until the display can be handed back.
+    const std::lock_guard turn(session);
+    auto console = std::make_unique<screen_console<console_display, terminal_session>>(session, output, found);
+    hold_screen(session, console->display());
+    return console;
   }
-  const COORD top = cell_of(1, 1);
-  if (window_bottom == 1) {
-    // Scrolling a window of one row only blanks that row.
-    DWORD done = 0;
-    FillConsoleOutputCharacterA(buffer_, ' ', static_cast<DWORD>(width()), top, &done);
-    FillConsoleOutputAttribute(buffer_, console_attribute(blank), static_cast<DWORD>(width()), top, &done);
-  } else {
-    // Rows 2 to H - 1 move up by one; the row they leave is filled.
-    const SHORT last = static_cast<SHORT>(window_.Top + window_bottom - 1);
-    const SMALL_RECT moved{window_.Left, static_cast<SHORT>(window_.Top + 1), window_.Right, last};
-    const SMALL_RECT text_window{window_.Left, window_.Top, window_.Right, last};
-    CHAR_INFO fill{};
-    fill.Char.AsciiChar = ' ';
-    fill.Attributes = console_attribute(blank);
-    ScrollConsoleScreenBufferA(buffer_, &moved, &text_window, top, &fill);
+  // Redirected: the console, when there is one, still gives the width and
+  // has its window cleared.
+  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  int width = 80;
+  WORD colours = light_grey_on_black;
+  if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &found)) {
+    width = found.srWindow.Right - found.srWindow.Left + 1;
+    colours = found.wAttributes;
   }
-  place_cursor(window_bottom, 1);
-}
-
-void console_display::show_cursor_placed(int row, int column) {
-  if (handed_back_) return;
-  place_cursor(row, column);
-}
-
-void console_display::abandon_output() noexcept {
-  if (handed_back_) return;
-  SetConsoleTextAttribute(buffer_, found_attribute_);
-  attribute_ = found_attribute_;
-}
-
-void console_display::hand_back() noexcept {
-  if (handed_back_) return;
-  handed_back_ = true;
-  SetConsoleTextAttribute(buffer_, found_attribute_);
-  // A cursor hidden at the start comes back in the standard underline shape.
-  CONSOLE_CURSOR_INFO shown{have_shape_ && found_shape_.bVisible ? found_shape_.dwSize : 25, TRUE};
-  SetConsoleCursorInfo(buffer_, &shown);
+  return std::make_unique<stream_route>(output, width, screen, colours);
 }
 
 }  // namespace kestrovan

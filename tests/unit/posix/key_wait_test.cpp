@@ -1,16 +1,19 @@
-#include "errors/key_wait.hpp"
+#include "platform/key_wait.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <regex>
 #include <string>
@@ -50,6 +53,26 @@ bool same_modes(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// `body` in a child process that has the pseudo-terminal `slave` as its
+// controlling terminal, in a session of its own, as a run has its terminal
+// (with `controlling` false, the child has no controlling terminal at all);
+// returns the child's exit status, -1 when it did not end normally. The
+// child holds no descriptor of the master side, so that the terminal goes
+// away when the parent closes it; that ends nothing but the wait, as SIGHUP
+// is ignored.
+int in_terminal_session(int master, int slave, bool controlling, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (master >= 0) close(master);
+    signal(SIGHUP, SIG_IGN);
+    if (setsid() < 0 || (controlling && ioctl(slave, TIOCSCTTY, 0) != 0)) _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A pseudo-terminal in its default modes, but with output processing off so
 // that the bytes written arrive as they are.
 class KeyWait : public testing::Test {
@@ -69,7 +92,15 @@ class KeyWait : public testing::Test {
 
   std::future<void> start_wait() {
     const key_wait_channel channel{slave_, slave_, pause_, 50ms};
-    return std::async(std::launch::async, [channel] { wait_for_key(channel); });
+    const int master = master_;
+    const int slave = slave_;
+    return std::async(std::launch::async, [channel, master, slave] {
+      in_terminal_session(master, slave, true, [&] {
+        const terminal_session session(slave);
+        wait_for_key(session, channel);
+        return 0;
+      });
+    });
   }
 
   // Waits for the prompt and then past the pause, when typed-ahead keys have
@@ -148,10 +179,14 @@ TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
   // are in its input queue before the wait starts.
   type(master_, "xy");
   ASSERT_EQ(read_until(master_, "xy", 2s), "xy");
-  pause_ = 1s;  // long enough that "z" lands inside it on a loaded machine
+  // Under a second, so that its fraction counts, and long enough that "z"
+  // lands inside it on a loaded machine.
+  pause_ = 900ms;
   auto waiting = start_wait();
   EXPECT_EQ(read_until(master_, prompt, 2s), prompt);
-  // Typed during the pause: neither echoed nor taken as the key.
+  // Typed during the pause, well after its start: neither echoed nor taken
+  // as the key.
+  std::this_thread::sleep_for(300ms);
   type(master_, "z");
   std::this_thread::sleep_for(pause_ + 400ms);
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "a typed-ahead key ended the wait";
@@ -264,14 +299,29 @@ TEST(KeyWaitAtTheConsole, TakesTheWholeKeyAndHandsTheConsoleBack) {
   }
 }
 
-TEST(UserAtConsole, NeedsBothStreamsToBeTerminals) {
+// Both streams must be the terminal that the run controls: a terminal that is
+// not its controlling one (a run under setsid) may be the shell's again.
+TEST(UserAtConsole, NeedsBothStreamsToBeTheControllingTerminal) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const int file = open("/dev/null", O_RDWR | O_CLOEXEC);
-  EXPECT_TRUE(user_at_console({slave, slave}));
-  EXPECT_FALSE(user_at_console({file, slave}));
-  EXPECT_FALSE(user_at_console({slave, file}));
+  const struct {
+    const char* name;
+    int input, output;
+    bool controlling;
+    bool at_console;
+  } cases[] = {
+      {"the controlling terminal", slave, slave, true, true},
+      {"input redirected", file, slave, true, false},
+      {"output redirected", slave, file, true, false},
+      {"a terminal that is not the controlling one", slave, slave, false, false},
+  };
+  for (const auto& c : cases) {
+    const int found =
+        in_terminal_session(master, slave, c.controlling, [&] { return user_at_console({c.input, c.output}) ? 1 : 0; });
+    EXPECT_EQ(found, c.at_console ? 1 : 0) << c.name;
+  }
   close(file);
   close(slave);
   close(master);

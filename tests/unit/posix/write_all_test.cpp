@@ -2,14 +2,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "errors/fatal_report.hpp"
 
 namespace kestrovan {
 namespace {
+
+std::string contents(int fd) {
+  std::string got(200, '\0');
+  const ssize_t count = pread(fd, got.data(), got.size(), 0);
+  got.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  return got;
+}
 
 TEST(FatalReport, IsWrittenWholeAndAFailedWriteIsIgnored) {
   int ends[2];
@@ -21,11 +31,22 @@ TEST(FatalReport, IsWrittenWholeAndAFailedWriteIsIgnored) {
   got.resize(static_cast<std::size_t>(read(ends[0], got.data(), got.size())));
   EXPECT_EQ(got, "\r\nOverflow in module KESTROV  at address 1A5C:0063\r\n");
   close(ends[0]);
-  // Every write to /dev/full fails: the report gives up at once.
-  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  write_all(full, report.view());
-  close(full);
+
+  // A file that takes 16 bytes and refuses the rest (a file size limit, as
+  // the program meets it with SIGXFSZ ignored): the write stops at the
+  // refusal, and what was taken before it is kept, nothing more.
+  const int file = memfd_create("report", MFD_CLOEXEC);
+  ASSERT_GE(file, 0);
+  rlimit found{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &found), 0);
+  const rlimit limited{16, found.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  write_all(file, report.view());
+  setrlimit(RLIMIT_FSIZE, &found);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(contents(file), report.view().substr(0, 16));
+  close(file);
 }
 
 }  // namespace

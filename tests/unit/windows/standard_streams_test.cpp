@@ -6,9 +6,12 @@
 #include <string>
 
 #include "errors/fatal_report.hpp"
+#include "scratch_directory.hpp"
 
 namespace kestrovan {
 namespace {
+
+using namespace test_support;
 
 // The standard handle in place of `stream` for the life of the object.
 class standard_handle_swap {
@@ -45,8 +48,11 @@ TEST(StandardStreams, TheReportIsWrittenWholeAsItIsAndAFailedWriteIsIgnored) {
   CloseHandle(reading);
   EXPECT_EQ(all, "\r\nOverflow in module KESTROV  at address 1A5C:0063\r\na\nb\x80\xff");
 
-  // Every write through a handle open for reading fails: the write gives up at once.
-  const HANDLE only_reading = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  // Every write through a handle open for reading fails: the write gives up
+  // at once, and the file holds what it held, nothing of the report.
+  const scratch_directory scratch;
+  write_file("kept.txt", {'k', 'e', 'p', 't'});
+  const HANDLE only_reading = CreateFileW(L"kept.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(only_reading, INVALID_HANDLE_VALUE);
   {
@@ -54,6 +60,7 @@ TEST(StandardStreams, TheReportIsWrittenWholeAsItIsAndAFailedWriteIsIgnored) {
     write_to_standard_output(report.view());
   }
   CloseHandle(only_reading);
+  EXPECT_EQ(read_file("kept.txt"), (bytes{'k', 'e', 'p', 't'}));
 }
 
 // A standard handle that names nothing in the program is put on NUL; one

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_control.hpp"
+#include "platform/posix/terminal_device.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "platform/posix/terminal_control.hpp"
+#include "platform/posix/terminal_device.hpp"
+#include "platform/session.hpp"
 
 namespace kestrovan {
 
@@ -19,6 +21,14 @@ colour_depth colour_depth_of_environment() noexcept;
 // explicit background).
 void append_attribute(std::string& out, attribute colour, colour_depth depth);
 
+// Asks the terminal on output_fd where its cursor is: type-ahead discarded,
+// then a cursor report request and a device attributes request, whose answer
+// marks the end; echo and line editing are off only meanwhile. Nothing when
+// the terminal does not answer within about half a second, or when the run
+// is not in the terminal's foreground. It reads the keyboard: ask only when
+// the answer matters.
+std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept;
+
 // The screen realised on a terminal with ECMA-48 / xterm control sequences.
 // Everything goes into one buffer that flush() writes in one piece, so each
 // console operation reaches the terminal as one write. The terminal's own
@@ -32,10 +42,23 @@ class terminal final : public screen_display {
   terminal(const terminal&) = delete;
   terminal& operator=(const terminal&) = delete;
 
+  int width() const noexcept { return size_.width; }
+  int height() const noexcept { return size_.height; }
+  int start_row() const noexcept { return row_; }
+  int start_column() const noexcept { return column_; }
+  // Where the terminal says its cursor is, within the screen, which it
+  // follows from then on. A terminal that does not say is taken to have it
+  // on the bottom row, as after a command at the foot of a full screen:
+  // output then starts on a row of its own and overwrites nothing.
+  std::optional<cursor_position> cursor_to_start(const terminal_session& session) noexcept;
+
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
   void show_line_end(bool scrolled, attribute blank) override;
   void show_cursor_placed(int row, int column) override;
+  // In the terminal's default colours, which stay in use afterwards.
+  void show_given_back(int row, int first_column, int last_column) override;
+  void show_given_back_to_end(int row, int column) override;
 
   // Writes what is pending; a failed write is ignored.
   void flush() noexcept;
@@ -60,6 +83,10 @@ class terminal final : public screen_display {
  private:
   void place_cursor(int row, int column);
   void use_attribute(attribute colour);
+  void use_default_colours();
+  // `erase` (an erasing control sequence) at (row, column), the cursor left
+  // where it is.
+  void erase_at(int row, int column, std::string_view erase);
 
   int fd_;
   terminal_size size_;
@@ -69,7 +96,7 @@ class terminal final : public screen_display {
   // After a character in column W the terminal holds its cursor there until
   // the next character (its own deferred wrap).
   bool wrap_pending_ = false;
-  int attribute_ = -1;  // unknown until the first is sent
+  int attribute_ = -1;  // unknown until the first is sent; -2 the terminal's defaults
   bool handed_back_ = false;
   std::string pending_;
 };

@@ -2,10 +2,12 @@
 
 #include <chrono>
 
+#include "platform/session.hpp"
+
 namespace kestrovan {
 
 // The key wait at the console. The platform makes it:
-// platform/posix/key_wait.cpp, platform/windows/key_wait.cpp.
+// posix/key_wait.cpp, windows/key_wait.cpp.
 
 // Where the key wait reads and writes (descriptors of the C runtime), and how
 // long it lingers. main uses the defaults; tests point it elsewhere and
@@ -23,8 +25,8 @@ struct key_wait_channel {
 
 // A person is at the console: both standard input and standard output are
 // the console (terminals, or the Windows console), and on a terminal the run
-// has its foreground (a run started with & has nobody at its console). Only
-// then is a key awaited.
+// has its foreground (a run started with &, or one that does not control its
+// terminal, has nobody at its console). Only then is a key awaited.
 bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 
 // Writes a line end and "Hit any key to return to system", pauses, discards
@@ -32,9 +34,8 @@ bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 // used; every byte of that key is read, so nothing of it is left for the
 // shell. Ctrl-C and the other signal keys count as keys. The console's modes
 // are restored exactly, then a line end is written; on a terminal a stop
-// meanwhile puts them back and a continue takes them again (see
-// terminal_control). End of input or a read error ends the wait. Never
-// throws.
-void wait_for_key(const key_wait_channel& channel = {}) noexcept;
+// meanwhile puts them back and a continue takes them again, for the session.
+// End of input or a read error ends the wait. Never throws.
+void wait_for_key(const terminal_session& session, const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

@@ -1,35 +1,22 @@
-#include "platform/posix/stream_console.hpp"
+#include "platform/session.hpp"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <csignal>
-#include <string>
+#include <optional>
 
-#include "test_site.hpp"
 #include "written_bytes.hpp"
 
 namespace kestrovan {
 namespace {
 
-using test_support::test_site;
-
-TEST(StreamConsole, ClearingGoesToTheScreenInTheCurrentColourOnly) {
-  written_bytes out, screen;
-  stream_console console(out.fd(), 80, dup(screen.fd()));  // the console owns the screen descriptor
-  console.show_text("ab");
-  console.clear_screen();
-  console.set_colour(11, test_site);
-  console.clear_screen();
-  console.show_line("c");  // the stream column is not reset by clearing
-  EXPECT_EQ(screen.taken(), "\033[0;37;40m\033[2J\033[H\033[0m\033[0;96;40m\033[2J\033[H\033[0m");
-  EXPECT_EQ(out.taken(), "abc\r\n");
-}
-
-// On either route an interrupt key pressed during the run does not stop it,
-// and the keys work again once the console is handed back. Only on a
+// Whatever standard output is, an interrupt key pressed during the run does
+// not stop it, and the keys work again once the session ends. Only on a
 // terminal is there anything to hand back on a stop or an end: redirected,
 // those signals are left alone.
-TEST(StreamConsole, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
+TEST(TerminalSession, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
   const auto disposition = [](int signal_number) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
@@ -42,14 +29,24 @@ TEST(StreamConsole, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
   for (const bool on_terminal : {false, true}) {
     SCOPED_TRACE(on_terminal ? "on a terminal" : "redirected");
     {
-      written_bytes out;
-      stream_console console(out.fd(), 80, -1, colour_depth::ansi, on_terminal);
+      written_bytes redirected;
+      int master = -1;
+      int slave = -1;
+      if (on_terminal) {
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+      }
+      std::optional<terminal_session> session;
+      session.emplace(on_terminal ? slave : redirected.fd());
       for (const int signal_number : interrupts) EXPECT_EQ(disposition(signal_number), SIG_IGN) << signal_number;
       for (const int signal_number : stops_and_ends) {
         const auto handler = disposition(signal_number);
         EXPECT_EQ(handler != SIG_DFL && handler != SIG_IGN, on_terminal) << signal_number;
       }
-      console.hand_back();
+      session.reset();
+      if (on_terminal) {
+        close(master);
+        close(slave);
+      }
       for (const int signal_number : interrupts) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
       for (const int signal_number : stops_and_ends) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
     }

@@ -1,61 +1,17 @@
-#include "platform/posix/terminal_control.hpp"
+#include "platform/session.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/session.hpp"
+#include "platform/posix/terminal_device.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
-
-terminal_size find_terminal_size(int fd, terminal_size otherwise) noexcept {
-  winsize found{};
-  if (ioctl(fd, TIOCGWINSZ, &found) == 0 && found.ws_col > 0 && found.ws_row > 1)
-    return {found.ws_col, found.ws_row};
-  return otherwise;
-}
-
-cursor_answer read_cursor_answer(std::string_view answer) noexcept {
-  cursor_answer read;
-  // Each answer is ESC [ then parameter bytes, ended by a final byte;
-  // anything between answers (keys typed meanwhile) is passed over.
-  for (std::size_t at = answer.find("\033["); at != std::string_view::npos; at = answer.find("\033[", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < answer.size() && answer[end] >= 0x30 && answer[end] <= 0x3F) ++end;
-    if (end == answer.size()) break;
-    const std::string_view parameters = answer.substr(at + 2, end - at - 2);
-    if (answer[end] == 'c' && !parameters.empty() && parameters[0] == '?') {
-      read.complete = true;
-      break;
-    }
-    if (answer[end] != 'R') continue;
-    int row = 0;
-    int column = 0;
-    const char* first = parameters.data();
-    const char* last = first + parameters.size();
-    auto [after_row, row_error] = std::from_chars(first, last, row);
-    if (row_error != std::errc{} || after_row == last || *after_row != ';') continue;
-    auto [after_column, column_error] = std::from_chars(after_row + 1, last, column);
-    if (column_error != std::errc{} || after_column != last || row < 1 || column < 1) continue;
-    read.position = cursor_position{row, column};
-  }
-  return read;
-}
-
-bool in_foreground(int fd) noexcept {
-  // Fails for a terminal that is not the controlling one: that one cannot
-  // stop the run.
-  const pid_t foreground = tcgetpgrp(fd);
-  return foreground == -1 || foreground == getpgrp();
-}
-
 namespace {
 
 // What the signal handlers hand back and take again. The run changes it only
@@ -101,6 +57,7 @@ sigset_t guarded_set() noexcept {
   return set;
 }
 
+// The run changes `held` only with its signals held off.
 class signals_held {
  public:
   signals_held() noexcept {
@@ -114,14 +71,6 @@ class signals_held {
  private:
   sigset_t previous_;
 };
-
-int set_modes(int fd, int when, const termios& modes) noexcept {
-  int result;
-  do {
-    result = tcsetattr(fd, when, &modes);
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
 
 // The modes are the run's to set only while it has the terminal's
 // foreground; a run in the background leaves them to whoever has it now.
@@ -187,6 +136,14 @@ extern "C" void stop_on_signal(int signal_number) {
 
 extern "C" void continue_on_signal(int) {
   const int saved_errno = errno;
+  // The stop handler that this continue interrupts puts its handler back
+  // only once it runs again: a stop signal that came before then would stop
+  // the run without the hand-back.
+  for (const auto& signal : guarded) {
+    if (!signal.guarded || signal.handler != stop_on_signal) continue;
+    const struct sigaction again = handling(signal.number);
+    sigaction(signal.number, &again, nullptr);
+  }
   held.continues = held.continues + 1;
   take_terminal_again();
   errno = saved_errno;
@@ -199,36 +156,9 @@ void ignore_signal(int signal_number, struct sigaction& previous) noexcept {
   sigaction(signal_number, &ignoring, &previous);
 }
 
-termios quiet_modes(termios modes) noexcept {
-  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
-
-// Reads until the end of the answer, or until the terminal has said nothing
-// for half a second. The wait is counted by poll alone, so that a frozen
-// clock cannot make it endless; the number of reads is bounded too.
-std::optional<cursor_position> read_cursor_position(int input_fd) noexcept {
-  char answer[256];
-  std::size_t length = 0;
-  cursor_answer read;
-  pollfd waiting{input_fd, POLLIN, 0};
-  for (int reads = 0; reads < 32 && length < sizeof answer && !read.complete; ++reads) {
-    const int ready = poll(&waiting, 1, 500);
-    if (ready < 0 && errno == EINTR) continue;  // a stop and a continue
-    if (ready <= 0) break;
-    const ssize_t got = ::read(input_fd, answer + length, sizeof answer - length);
-    if (got <= 0) break;
-    length += static_cast<std::size_t>(got);
-    read = read_cursor_answer({answer, length});
-  }
-  return read.position;
-}
-
 }  // namespace
 
-changed_modes::changed_modes(int fd, termios (*change)(termios found)) noexcept : fd_(fd) {
+changed_modes::changed_modes(const terminal_session&, int fd, termios (*change)(termios found)) noexcept : fd_(fd) {
   const signals_held holding;
   // Changing the modes from the background would stop the run.
   if (!in_foreground(fd_) || tcgetattr(fd_, &found_) != 0) return;
@@ -250,30 +180,7 @@ void changed_modes::restore(int when) noexcept {
   if (in_foreground(fd_)) set_modes(fd_, when, found_);
 }
 
-std::optional<cursor_position> ask_cursor_position(int output_fd) noexcept {
-  // The keyboard side of the terminal: standard input when it is a
-  // terminal, else the controlling terminal.
-  int input_fd = STDIN_FILENO;
-  int opened = -1;
-  if (!isatty(input_fd)) {
-    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return std::nullopt;
-    input_fd = opened;
-  }
-  std::optional<cursor_position> found;
-  {
-    changed_modes quiet(input_fd, quiet_modes);
-    if (quiet.in_force()) {
-      tcflush(input_fd, TCIFLUSH);
-      write_all(output_fd, "\033[6n\033[c");
-      found = read_cursor_position(input_fd);
-    }
-  }
-  if (opened >= 0) ::close(opened);
-  return found;
-}
-
-terminal_control::terminal_control(bool job_control) noexcept : job_control_(job_control) {
+terminal_session::terminal_session(int output_fd) noexcept : job_control_(isatty(output_fd) == 1) {
   ignore_signal(SIGINT, previous_interrupt);
   ignore_signal(SIGQUIT, previous_quit);
   if (!job_control_) return;
@@ -286,26 +193,7 @@ terminal_control::terminal_control(bool job_control) noexcept : job_control_(job
   }
 }
 
-void terminal_control::hold_screen(int fd, std::string_view take, std::string_view give_back) noexcept {
-  const signals_held holding;
-  held.screen_fd = fd;
-  held.take_length = std::min(take.size(), sizeof held.take);
-  std::memcpy(held.take, take.data(), held.take_length);
-  held.give_back_length = std::min(give_back.size(), sizeof held.give_back);
-  std::memcpy(held.give_back, give_back.data(), held.give_back_length);
-  held.screen_held = true;
-}
-
-void terminal_control::screen_handed_back() noexcept {
-  const signals_held holding;
-  held.screen_held = false;
-}
-
-int terminal_control::continues() const noexcept { return held.continues; }
-
-void terminal_control::release() noexcept {
-  if (released_) return;
-  released_ = true;
+terminal_session::~terminal_session() {
   if (job_control_) {
     const signals_held holding;
     held.screen_held = false;
@@ -316,6 +204,28 @@ void terminal_control::release() noexcept {
   }
   sigaction(SIGINT, &previous_interrupt, nullptr);
   sigaction(SIGQUIT, &previous_quit, nullptr);
+}
+
+// A signal handler cannot wait for its turn: `held` is changed with the
+// signals held off instead, and the console's operations need no turn.
+void terminal_session::lock() noexcept {}
+void terminal_session::unlock() noexcept {}
+
+int terminal_session::continues() const noexcept { return held.continues; }
+
+void terminal_session::screen_handed_back() noexcept {
+  const signals_held holding;
+  held.screen_held = false;
+}
+
+void hold_screen(const terminal_session&, int fd, std::string_view take, std::string_view give_back) noexcept {
+  const signals_held holding;
+  held.screen_fd = fd;
+  held.take_length = std::min(take.size(), sizeof held.take);
+  std::memcpy(held.take, take.data(), held.take_length);
+  held.give_back_length = std::min(give_back.size(), sizeof held.give_back);
+  std::memcpy(held.give_back, give_back.data(), held.give_back_length);
+  held.screen_held = true;
 }
 
 }  // namespace kestrovan

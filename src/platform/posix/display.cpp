@@ -1,9 +1,13 @@
-#include "platform/posix/terminal.hpp"
+#include "platform/posix/display.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/session.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
@@ -13,6 +17,13 @@ void append_number(std::string& out, int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
+}
+
+termios quiet_modes(termios modes) noexcept {
+  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
 }
 
 // CGA colour order to ANSI colour order: CGA 1 is blue, ANSI 1 red.
@@ -81,6 +92,38 @@ terminal::terminal(int fd, terminal_size size, cursor_position cursor, colour_de
       row_(cursor.row),
       column_(cursor.column),
       pending_(take_sequence(size.height)) {}
+
+std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept {
+  // The keyboard side of the terminal: standard input when it is a
+  // terminal, else the controlling terminal.
+  int input_fd = STDIN_FILENO;
+  int opened = -1;
+  if (!isatty(input_fd)) {
+    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return std::nullopt;
+    input_fd = opened;
+  }
+  std::optional<cursor_position> found;
+  {
+    changed_modes quiet(session, input_fd, quiet_modes);
+    if (quiet.in_force()) {
+      tcflush(input_fd, TCIFLUSH);
+      write_all(output_fd, "\033[6n\033[c");
+      found = read_cursor_position(input_fd);
+    }
+  }
+  if (opened >= 0) ::close(opened);
+  return found;
+}
+
+std::optional<cursor_position> terminal::cursor_to_start(const terminal_session& session) noexcept {
+  const std::optional<cursor_position> said = ask_cursor_position(session, fd_);
+  const cursor_position found = !said ? cursor_position{size_.height, 1}
+                                      : cursor_position{said->row < size_.height ? said->row : size_.height,
+                                                        said->column < size_.width ? said->column : size_.width};
+  cursor_found(found);
+  return found;
+}
 
 void terminal::cursor_found(cursor_position cursor) noexcept {
   row_ = cursor.row;
@@ -151,6 +194,44 @@ void terminal::show_line_end(bool scrolled, attribute blank) {
 
 void terminal::show_cursor_placed(int row, int column) { place_cursor(row, column); }
 
+void terminal::use_default_colours() {
+  if (attribute_ == -2) return;
+  pending_ += "\033[0m";
+  attribute_ = -2;
+}
+
+void terminal::erase_at(int row, int column, std::string_view erase) {
+  // The erasing sequences blank in the colours in use and leave the cursor
+  // where it is.
+  use_default_colours();
+  if (row == row_ && column == column_ && !wrap_pending_) {
+    pending_ += erase;
+    return;
+  }
+  // Elsewhere the cursor is saved, moved there and restored, so that it
+  // stays where the run left it.
+  pending_ += "\0337\033[";
+  append_number(pending_, row);
+  pending_ += ';';
+  append_number(pending_, column);
+  pending_ += 'H';
+  pending_ += erase;
+  pending_ += "\0338";
+}
+
+void terminal::show_given_back(int row, int first_column, int last_column) {
+  if (last_column >= size_.width) {
+    erase_at(row, first_column, "\033[K");
+    return;
+  }
+  std::string erase = "\033[";
+  append_number(erase, last_column - first_column + 1);
+  erase += 'X';
+  erase_at(row, first_column, erase);
+}
+
+void terminal::show_given_back_to_end(int row, int column) { erase_at(row, column, "\033[J"); }
+
 void terminal::flush() noexcept {
   write_all(fd_, pending_);
   pending_.clear();
@@ -158,8 +239,7 @@ void terminal::flush() noexcept {
 
 void terminal::abandon_output() noexcept {
   if (handed_back_) return;
-  pending_ += "\033[0m";
-  attribute_ = -1;
+  use_default_colours();
   flush();
 }
 

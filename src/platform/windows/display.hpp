@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 
 #include "console/screen.hpp"
@@ -15,6 +16,10 @@ constexpr WORD console_attribute(attribute colour) noexcept { return static_cast
 // Blanks every row of the visible window of the screen buffer in `blank` and
 // puts the cursor at its top left cell.
 void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept;
+
+// Blanks the cells of the window from `from` (a cell of the buffer) to its
+// bottom right corner in the console attribute `blank`; the cursor stays.
+void blank_window_from(HANDLE screen_buffer, const SMALL_RECT& window, COORD from, WORD blank) noexcept;
 
 // The cell screen realised on a Windows console screen buffer with the
 // console API: the visible window is the screen, its top left cell row 1,
@@ -34,11 +39,22 @@ class console_display final : public screen_display {
   // The console's cursor within the window, clamped into it.
   int start_row() const noexcept;
   int start_column() const noexcept;
+  // The start above holds: the console says where its cursor is.
+  template <class Session>
+  std::optional<cursor_position> cursor_to_start(const Session&) const noexcept {
+    return std::nullopt;
+  }
+  // Every change is on the console already, and its colours stay as set.
+  void flush() noexcept {}
+  void taken_again() noexcept {}
 
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
   void show_line_end(bool scrolled, attribute blank) override;
   void show_cursor_placed(int row, int column) override;
+  // In the attribute found at the start.
+  void show_given_back(int row, int first_column, int last_column) override;
+  void show_given_back_to_end(int row, int column) override;
 
   // The colours found at the start again, for plain text written straight to
   // the console afterwards.

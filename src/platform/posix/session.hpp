@@ -1,0 +1,42 @@
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+#include "platform/session.hpp"
+
+namespace kestrovan {
+
+// What the session hands back on a stop or an end and takes again on a
+// continue, besides the interrupt keys (session.cpp).
+
+// The screen on fd is the run's: a stop or an end sends `give_back`, a
+// continue `take` (at most 64 bytes each), until screen_handed_back.
+void hold_screen(const terminal_session& session, int fd, std::string_view take, std::string_view give_back) noexcept;
+
+// Terminal modes on fd changed for a while (the cursor query, the key wait):
+// `change` makes them from the modes found, and they are set at construction
+// when the run is in the terminal's foreground. Meanwhile a stop or an end of
+// the run through a signal puts the modes found back, and a continue sets the
+// changed ones again. One at a time, within the session.
+class changed_modes {
+ public:
+  changed_modes(const terminal_session& session, int fd, termios (*change)(termios found)) noexcept;
+  ~changed_modes() { restore(TCSANOW); }
+  changed_modes(const changed_modes&) = delete;
+  changed_modes& operator=(const changed_modes&) = delete;
+
+  // The changed modes were set.
+  bool in_force() const noexcept { return in_force_; }
+  // The modes found back, `when` as for tcsetattr (TCSAFLUSH also drops the
+  // input not read yet). Once only.
+  void restore(int when) noexcept;
+
+ private:
+  int fd_;
+  termios found_{};
+  bool in_force_ = false;
+};
+
+}  // namespace kestrovan
