@@ -114,19 +114,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTROVAN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps names the libc6 that the program needs; without it (no
-# dpkg-dev) the package asks for the glibc it was built against.
+# A cross build (cmake/debian-cross.cmake) is packaged for its target;
+# otherwise CPack asks dpkg for this machine's architecture.
+if(kestrovan_debian_architecture)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${kestrovan_debian_architecture})
+endif()
+# dpkg-shlibdeps names the libc6 that the program needs; where it cannot,
+# the program's symbol versions do (debian_depends.cmake).
 find_program(KESTROVAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(KESTROVAN_DPKG_SHLIBDEPS)
+if(KESTROVAN_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  execute_process(COMMAND ldd --version OUTPUT_VARIABLE ldd_version ERROR_QUIET)
-  string(REGEX MATCH "[0-9]+\\.[0-9]+" glibc_version "${ldd_version}")
-  if(glibc_version)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${glibc_version})")
-  else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
-  endif()
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_depends.cmake)
+  set(CPACK_KESTROVAN_READELF ${CMAKE_READELF})
+  set(CPACK_KESTROVAN_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/kestrovan)
 endif()
 
 include(CPack)

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cmdline/parameters.hpp"
@@ -68,6 +69,15 @@ std::int32_t sector_search(random_source& random, sector_file& file, sector_reco
   }
 }
 
+// The time of day for a re-seeding. A clock that cannot be read stops the run
+// with "Device unavailable" rather than seed the draws from a time that no
+// clock showed.
+time_of_day read_clock(const run_environment& environment, call_site where) {
+  const std::optional<time_of_day> now = environment.clock();
+  if (!now) raise_fatal_error(error_number::device_unavailable, where);
+  return *now;
+}
+
 std::string formation_name(std::int16_t mode) {
   switch (mode) {
     case 0: return "Defensive";
@@ -93,7 +103,7 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   console.clear_screen();
   show_banner(console);
   random_source random;
-  random.reseed_from_time(time_of_day_value(environment.clock()));
+  random.reseed_from_time(time_of_day_value(read_clock(environment, call_site::reading_the_clock_before_the_search)));
   console.set_colour(light_cyan, call_site::colour_of_the_opening_line);
   console.show_line("Opening Twdata.Dat for input/output...");
   console.set_colour(cyan, call_site::colour_for_the_search);
@@ -102,7 +112,8 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   const std::int32_t sector = sector_search(random, file, record);
   console.set_colour(cyan, call_site::colour_of_the_sector_line);
   console.show_line("Sector " + number_text(sector) + " Targetted for Fighter Toss");
-  random.reseed_from_time(time_of_day_value(environment.clock()));
+  random.reseed_from_time(
+      time_of_day_value(read_clock(environment, call_site::reading_the_clock_before_the_fighter_count)));
 
   const float v = random.next_random_value();
   const double maximum = read_number(taken->maximum_fighter_count, call_site::reading_the_maximum_fighter_count);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/text_console.hpp"
@@ -16,8 +17,7 @@ namespace kestrovan {
 // that an operator kept names the same call: they began as the lines of the
 // calls in deployment_run.cpp and no longer follow them. A new call site
 // takes a number that no other has. The manual page lists the sites that a
-// report can name: not the colours, which the run passes only in range, nor
-// the clock reads, which cannot fail yet.
+// report can name: not the colours, which the run passes only in range.
 enum class call_site : std::uint16_t {
   colour_of_the_refusal = 0x0056,
   // The banner.
@@ -60,7 +60,8 @@ inline constexpr int exit_refused = 2;
 struct run_environment {
   text_console& console;
   sector_file& file;
-  time_of_day (*clock)() noexcept = local_time_of_day;
+  // Nothing when the clock cannot be read.
+  std::optional<time_of_day> (*clock)() noexcept = local_time_of_day;
 };
 
 // The whole run, from the command tail to the record written back. Returns

@@ -45,40 +45,62 @@ binary_parts parts_of(double value) noexcept {
   return {(bits >> 63) != 0, fraction | (std::uint64_t{1} << 52), biased - 1075};
 }
 
+// The exact product of two 64-bit numbers in two 64-bit halves, from four
+// products of 32-bit halves: the same arithmetic on every machine, 32-bit
+// ones included.
+struct wide_product {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+wide_product multiply(std::uint64_t a, std::uint64_t b) noexcept {
+  constexpr std::uint64_t half = 0xFFFFFFFF;
+  const std::uint64_t a_low = a & half, a_high = a >> 32;
+  const std::uint64_t b_low = b & half, b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  // The middle column with the carry out of the low one: below 3 × 2^32.
+  const std::uint64_t middle = (low_low >> 32) + (high_low & half) + (low_high & half);
+  return {a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32), (middle << 32) | (low_low & half)};
+}
+
 }  // namespace
 
 double round_down_product(float v, double x) noexcept {
   const binary_parts a = parts_of(static_cast<double>(v));
   const binary_parts b = parts_of(x);
-  using u128 = unsigned __int128;
-  u128 product = static_cast<u128>(a.significand) * b.significand;  // at most 106 bits
+  const wide_product exact = multiply(a.significand, b.significand);  // at most 106 bits
   int exponent = a.exponent + b.exponent;
   const bool negative = a.negative != b.negative;
-  if (product == 0) return 0.0;
+  if (exact.high == 0 && exact.low == 0) return 0.0;
 
   // Round the exact product to 64 significant bits, ties to even.
-  const auto high = static_cast<std::uint64_t>(product >> 64);
-  const auto width = static_cast<int>(high != 0 ? 64 + std::bit_width(high)
-                                               : std::bit_width(static_cast<std::uint64_t>(product)));
-  if (width > 64) {
-    const int drop = width - 64;
-    const u128 half = u128{1} << (drop - 1);
-    const u128 rest = product & ((u128{1} << drop) - 1);
-    product >>= drop;
+  std::uint64_t product = exact.low;
+  if (exact.high != 0) {
+    const auto drop = static_cast<int>(std::bit_width(exact.high));  // 1..42
+    const std::uint64_t rest = exact.low & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    product = (exact.high << (64 - drop)) | (exact.low >> drop);
     exponent += drop;
-    if (rest > half || (rest == half && (product & 1) != 0)) product += 1;  // may carry to 2^64: still exact
+    if (rest > half || (rest == half && (product & 1) != 0)) {
+      if (++product == 0) {  // carried to 2^64: still exact
+        product = std::uint64_t{1} << 63;
+        exponent += 1;
+      }
+    }
   }
 
-  // Now the magnitude is product × 2^exponent with product < 2^65.
+  // Now the magnitude is product × 2^exponent.
   constexpr double limit = 4611686018427387904.0;  // 2^62
   if (exponent >= 0) {
     if (exponent > 62 || (product >> (62 - exponent)) != 0) return negative ? -limit : limit;
-    const double whole = static_cast<double>(static_cast<std::uint64_t>(product << exponent));
+    const double whole = static_cast<double>(product << exponent);
     return negative ? -whole : whole;
   }
   const int shift = -exponent;
-  std::uint64_t whole = shift >= 128 ? 0 : static_cast<std::uint64_t>(product >> shift);
-  const bool fraction = shift >= 128 ? true : (product & ((u128{1} << shift) - 1)) != 0;
+  std::uint64_t whole = shift >= 64 ? 0 : product >> shift;
+  const bool fraction = shift >= 64 ? true : (product & ((std::uint64_t{1} << shift) - 1)) != 0;
   if (negative && fraction) whole += 1;  // toward minus infinity
   if (whole >= (std::uint64_t{1} << 62)) return negative ? -limit : limit;
   return negative ? -static_cast<double>(whole) : static_cast<double>(whole);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace kestrovan {
 
 // The local time of day as the run reads it.
@@ -10,8 +12,9 @@ struct time_of_day {
   int hundredths;  // 0..99
 };
 
-// The local time of day from the system clock: posix/clock.cpp,
+// The local time of day from the system clock, or nothing when the clock
+// cannot be read or its time not shown as a date: posix/clock.cpp,
 // windows/clock.cpp.
-time_of_day local_time_of_day() noexcept;
+std::optional<time_of_day> local_time_of_day() noexcept;
 
 }  // namespace kestrovan

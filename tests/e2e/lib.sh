@@ -37,15 +37,17 @@ need_frozen_clock() {
   [ -n "$faketime_library" ] || skip "libfaketime.so.1 is missing"
 }
 
-# frozen TIME COMMAND...: the command with the clock standing still at
-# 2026-12-20 TIME, local time in the zone $zone (UTC when unset): the library
-# takes FAKETIME as local time in the TZ it runs under. The fraction goes
-# through a float in the library: aim at the middle of a hundredth
-# (12:00:00.005 reads as 12:00:00.00).
+# frozen TIME COMMAND...: the command with the clock standing still at TIME
+# on the day $day (2026-12-20 when unset), local time in the zone $zone (UTC
+# when unset): the library takes FAKETIME as local time in the TZ it runs
+# under. The fraction goes through a float in the library: aim at the middle
+# of a hundredth (12:00:00.005 reads as 12:00:00.00). A TIME of +SECONDS is
+# instead that far from the real clock, which then runs on.
 frozen() {
   local time=$1
   shift
-  env TZ="${zone:-UTC}" LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 $time" "$@"
+  [[ $time == +* ]] || time="${day:-2026-12-20} $time"
+  env TZ="${zone:-UTC}" LD_PRELOAD="$faketime_library" FAKETIME="$time" "$@"
 }
 
 # A fresh game directory; prints its path.

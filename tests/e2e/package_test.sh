@@ -1,7 +1,11 @@
 # What `cmake --install` puts down, the Debian package that `cpack -G DEB`
 # makes, what lintian says of it, and one deployment by the program taken out
 # of that package.
+#   bash tests/e2e/package_test.sh KESTROVAN [ARCHITECTURE EMULATOR...]
+# For a cross build, ARCHITECTURE is the target's and the program runs under
+# EMULATOR.
 source "$(dirname "$0")/lib.sh"
+emulator=("${@:3}")
 need cmake cpack dpkg dpkg-deb dpkg-query dpkg-parsechangelog gzip groff man file readelf lintian
 
 build=$(dirname "$kestrovan")
@@ -9,7 +13,7 @@ source_dir=$(realpath "$(dirname "$0")/../..")
 source_page=$source_dir/man/kestrovan.1
 [ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: $build holds no CPackConfig.cmake"; exit 1; }
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-architecture=$(dpkg --print-architecture)
+architecture=${2:-$(dpkg --print-architecture)}
 
 # check_page FILE: the manual page renders without a warning.
 check_page() {
@@ -49,11 +53,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 [[ "$depends" =~ (^|, )libc6( |,|$) ]] || fail "Depends names no libc6: $depends"
-# Every dependency is met by what this machine has installed.
+# Every dependency is met by what this machine has installed: for a cross
+# build, by the target's libraries that its runs under the emulator use
+# (libc6-ARCH-cross for libc6).
 IFS=, read -ra dependencies <<< "$depends"
 for dependency in "${dependencies[@]}"; do
   if [[ "$dependency" =~ ^\ *([a-z0-9.+-]+)(\ \((>=|>>|=|<=|<<)\ ([^\)]+)\))?\ *$ ]]; then
     name=${BASH_REMATCH[1]} relation=${BASH_REMATCH[3]} wanted=${BASH_REMATCH[4]}
+    [ ${#emulator[@]} = 0 ] || name=$name-$architecture-cross
     have=$(dpkg-query -W -f '${Version}' "$name" 2> /dev/null) || { fail "$name is not installed"; continue; }
     case $relation in '>=') relation=ge ;; '>>') relation=gt ;; '=') relation=eq ;; '<=') relation=le ;; '<<') relation=lt ;; esac
     [ -z "$relation" ] || dpkg --compare-versions "$have" "$relation" "$wanted" || fail "$name $have does not meet $dependency"
@@ -78,6 +85,8 @@ program=$root/usr/bin/kestrovan
 zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail "the packaged page is not the manual page"
 check_page "$root/usr/share/man/man1/kestrovan.1.gz"
 file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
+elf_kind() { readelf -h "$1" | grep -E '^ *(Class|Data|Machine):'; }
+[ "$(elf_kind "$program")" = "$(elf_kind "$kestrovan")" ] || fail "the packaged program is for another machine: $(elf_kind "$program")"
 # The stack protector, which lintian does not look for (it does PIE and RELRO).
 [[ "$(readelf -W --dyn-syms "$program")" == *" __stack_chk_fail@"* ]] || fail "the packaged program has no stack protector"
 # Compressed reproducibly: no name, no time stamp, the best compression.
@@ -101,7 +110,7 @@ allowed_notes=(
   "spelling-error-in-binary Targetted "
   "typo-in-manual-page Targetted "
   # Calls into the C library are bound lazily: binding them all at load time
-  # would cost one run about 25,000 instructions, 1.36 times the floor's where
+  # would cost one run about 25,000 instructions, 1.35 times the floor's where
   # the goal is 1.25 (README, Measuring).
   "hardening-no-bindnow "
   # The program is built with _FORTIFY_SOURCE=2, but makes no call whose size
@@ -129,7 +138,7 @@ done < "$scratch/lintian.out"
 # One deployment by the packaged program in a fresh game directory.
 cd "$(game_dir)"
 status=0
-"$program" X:1 M:500 > out < /dev/null || status=$?
+"${emulator[@]}" "$program" X:1 M:500 > out < /dev/null || status=$?
 expect_status 0
 sector=$(sed -n 's/^Sector *\([0-9]*\) Targetted for Fighter Toss\r$/\1/p' out)
 count=$(sed -n 's/^ \([0-9]*\)  Fighters invading sector  *\([0-9]*\) \r$/\1/p' out)
@@ -152,7 +161,7 @@ fi
 for option in --help --version; do
   cd "$(game_dir)"
   status=0
-  "$program" "$option" > out < /dev/null || status=$?
+  "${emulator[@]}" "$program" "$option" > out < /dev/null || status=$?
   expect_status 2
   printf 'Invalid command line parameters!\r\n' | cmp -s - out || fail "$option shows: $(cat -A out)"
   [ -z "$(ls | grep -ix twdata.dat)" ] || fail "$option touches the data file"

@@ -25,6 +25,18 @@ expect_status 0
 grep -q $'^Done! \r$' out || fail "no deployment: $(cat -A out)"
 [ "$(ls | grep -ix twdata.dat)" = TWDATA.DAT ] || fail "no data file was made: $(ls)"
 
+# Its Debian package with dpkg-shlibdeps out of the build's sight, as in a
+# cross build: the dependency read from the program's symbol versions is the
+# one that dpkg-shlibdeps names.
+if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; then
+  cmake "$build" -DKESTROVAN_DPKG_SHLIBDEPS=OFF > "$scratch/log" 2>&1 &&
+    (cd "$build" && cpack -G DEB -B "$scratch/package") >> "$scratch/log" 2>&1 || fail "cpack: $(cat "$scratch/log")"
+  mkdir -p "$scratch/shlibdeps/debian" && touch "$scratch/shlibdeps/debian/control"
+  expected=$(cd "$scratch/shlibdeps" && dpkg-shlibdeps -O "$build/kestrovan" 2> /dev/null | sed -n 's/^shlibs:Depends=//p')
+  depends=$(dpkg-deb -f "$scratch"/package/kestrovan_*.deb Depends)
+  [ "$depends" = "$expected" ] || fail "Depends: $depends, where dpkg-shlibdeps names $expected"
+fi
+
 # expect_refused "PACKAGE..." SETTING...: a configure that asks for the
 # tests, with SETTING, fails with one line that names each PACKAGE (and what
 # else this machine lacks).

@@ -48,6 +48,27 @@ zone=XST-5:30 run_at 12:00:00.00 X:1 M:500
 expect_lines "Sector  551 Targetted for Fighter Toss" " 233  Fighters invading sector  551 " \
   "Kestrovans engaging Toll Formation." "" "Done! "
 
+# Noon on days past 2038, where a 32-bit time ends, and past 2106, where an
+# unsigned one does: the same run.
+for day in 2038-01-19 2106-02-08; do
+  cd "$(game_dir)"
+  day=$day run_at 12:00:00.00 X:1 M:500
+  expect_lines "Sector  551 Targetted for Fighter Toss" " 233  Fighters invading sector  551 " \
+    "Kestrovans engaging Toll Formation." "" "Done! "
+done
+
+# A clock whose time the C library cannot show as a date (10^17 seconds on,
+# past the year 2^31): the run stops at its first reading, before line O,
+# with "Device unavailable", and creates nothing.
+cd "$(game_dir)"
+status=0
+env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME=+1e17 "$kestrovan" X:1 M:500 > out < /dev/null || status=$?
+expect_status 1
+{ banner | head -n -1; printf '\nDevice unavailable in module KESTROV  at address %s\n' \
+  "$(address_of "reading the clock before the search")"; } > expected
+expect_output expected
+[ "$(ls | tr '\n' ' ')" = "expected out " ] || fail "the run without a clock left: $(ls)"
+
 # A full file of arbitrary bytes whose first three drawn sectors hold fighters
 # (1, -1 and 32767 of them): the fourth draw, 286, gets 469 fighters, every
 # other byte stays as it was and the length does not change.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ const site_row site_rows[] = {
     {call_site::colour_of_the_bar, 0x0023, ""},
     {call_site::colour_of_the_copyright, 0x0025, ""},
     {call_site::colour_of_the_donation_line, 0x0027, ""},
-    {call_site::reading_the_clock_before_the_search, 0x005E, ""},
+    {call_site::reading_the_clock_before_the_search, 0x005E, "reading the clock before the search"},
     {call_site::colour_of_the_opening_line, 0x005F, ""},
     {call_site::colour_for_the_search, 0x0061, ""},
     {call_site::opening_the_data_file, 0x0036, "opening the data file"},
@@ -43,7 +44,7 @@ const site_row site_rows[] = {
     {call_site::closing_after_an_occupied_sector, 0x003D, "closing the data file after an occupied sector"},
     {call_site::finding_no_free_sector, 0x0040, "the search: no sector is free of fighters"},
     {call_site::colour_of_the_sector_line, 0x0065, ""},
-    {call_site::reading_the_clock_before_the_fighter_count, 0x0067, ""},
+    {call_site::reading_the_clock_before_the_fighter_count, 0x0067, "reading the clock before the fighter count"},
     {call_site::reading_the_maximum_fighter_count, 0x006A, "reading the maximum fighter count"},
     {call_site::converting_the_fighter_count, 0x006B, "fitting the fighter count into 16 bits"},
     {call_site::colour_of_the_fighter_line, 0x006D, ""},
@@ -83,7 +84,7 @@ TEST(CallSites, TheManualPageListsEverySiteThatAReportCanName) {
   EXPECT_EQ(manual_steps(), expected);
 }
 
-time_of_day noon() noexcept { return {12, 0, 0, 0}; }
+std::optional<time_of_day> noon() noexcept { return time_of_day{12, 0, 0, 0}; }
 
 // The run's colours are all in range, so no report names these sites; each
 // call has its own all the same.

@@ -84,6 +84,13 @@ TEST(RoundDownProduct, RoundsToA64BitSignificandFirst) {
       // A 65-bit product halfway between two 64-bit ones: the even one is
       // -8192, the one farther from zero would round down to -8193.
       {274177 * 0x1p-19f, -67280421310721 * 0x1p-32, -8192.0},
+      // 2^65 - 1, halfway between 2^64 - 1 and 2^64 in 64 bits: rounded to the
+      // even one, which carries into a 65th bit.
+      {253921 * 0x1p-18f, 145295143558111 * 0x1p-42, 32.0},
+      {253921 * 0x1p-18f, -145295143558111 * 0x1p-42, -32.0},
+      // Every 32-bit part of both significands full: 2^77 - 2^53 - 2^24 + 1
+      // before the rounding.
+      {1.0f - 0x1p-24f, 0x1.fffffffffffffp61, 0x1p62 - 0x1p38 - 512.0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(round_down_product(c.v, c.x), c.expected) << std::hexfloat << c.v << " × " << c.x;

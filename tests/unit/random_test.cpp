@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 namespace kestrovan {
 namespace {
 
@@ -11,6 +15,27 @@ TEST(TimeOfDayValue, CountsHundredthsSinceMidnight) {
   EXPECT_EQ(time_of_day_value({0, 0, 0, 1}), 0.01f);
   EXPECT_EQ(time_of_day_value({23, 59, 59, 99}), 86399.99f);
   EXPECT_EQ(time_of_day_value({13, 5, 7, 42}), 47107.42f);
+}
+
+// Every hundredth of the day gives the float nearest to n / 100, as integer
+// arithmetic finds it: on i386, whose x87 divides in 80 bits, too.
+TEST(TimeOfDayValue, IsTheNearestFloatForEveryHundredthOfTheDay) {
+  int wrong = 0;
+  for (std::int64_t n = 1; n < 24 * 60 * 60 * 100; ++n) {
+    // n / 100 = q × 2^-shift, with q rounded to 24 bits (never a tie).
+    int shift = 31 - static_cast<int>(std::bit_width(static_cast<std::uint64_t>(n)));  // n << shift: 31 bits
+    if (((n << shift) / 100) >= (std::int64_t{1} << 24)) --shift;
+    const std::int64_t scaled = n << shift;
+    const std::int64_t q = scaled / 100 + (scaled % 100 > 50 ? 1 : 0);
+    const float nearest = std::ldexp(static_cast<float>(q), -shift);
+    const int hundredths = static_cast<int>(n % 100);
+    const int seconds = static_cast<int>(n / 100);
+    const float value = time_of_day_value({seconds / 3600, seconds / 60 % 60, seconds % 60, hundredths});
+    if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(nearest) && ++wrong <= 5) {
+      ADD_FAILURE() << n << " hundredths: " << std::hexfloat << value << ", nearest " << nearest;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // The worked example: both re-seedings read 12:00:00.00.

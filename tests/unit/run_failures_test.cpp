@@ -31,7 +31,7 @@ using test_support::write_file;
 
 using directory_picture = std::map<std::string, bytes>;
 
-time_of_day noon() noexcept { return {12, 0, 0, 0}; }
+std::optional<time_of_day> noon() noexcept { return time_of_day{12, 0, 0, 0}; }
 
 struct run_result {
   std::optional<fatal_error> failure;  // nullopt: the run ended by itself
@@ -42,13 +42,14 @@ struct run_result {
 
 // One run of "X:1 M:500" at noon with the failures planned, ended as main
 // ends it: a failure releases the file.
-run_result run_with(std::vector<injected_failure> failures = {}, std::function<void()> before_lock = {}) {
+run_result run_with(std::vector<injected_failure> failures = {}, std::function<void()> before_lock = {},
+                    std::optional<time_of_day> (*clock)() noexcept = noon) {
   run_result result;
   plan.reset(std::move(failures));
   plan.before_lock = std::move(before_lock);
   sector_file file(test_support::failing_file_calls());
   try {
-    EXPECT_EQ(deployment_run("X:1 M:500", {result.console, file, noon}), exit_normal);
+    EXPECT_EQ(deployment_run("X:1 M:500", {result.console, file, clock}), exit_normal);
   } catch (const fatal_error& failure) {
     result.failure = failure;
     file.release();
@@ -287,6 +288,49 @@ TEST_F(SectorSearch, ASectorTakenWhileWaitingForTheLockIsPassedOver) {
   EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(at_551),
                          after.begin() + static_cast<std::ptrdiff_t>(at_551 + 126),
                          taken.begin() + static_cast<std::ptrdiff_t>(at_551)));
+}
+
+std::string sector_line(const test_support::recording_console& console) {
+  for (const auto& shown : console.shown) {
+    if (shown.text.starts_with("Sector ")) return shown.text;
+  }
+  return "";
+}
+
+// Succeeds as many times as clock_readings_left says, then fails.
+int clock_readings_left = 0;
+std::optional<time_of_day> failing_clock() noexcept {
+  if (clock_readings_left-- > 0) return noon();
+  return std::nullopt;
+}
+
+// A clock that cannot be read at the first re-seeding, before the search, or
+// at the second, with the chosen sector's file open: the run stops there with
+// "Device unavailable" and leaves the data file as it was.
+TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
+  write_file("twdata.dat", universe({{551, 3}}));
+  const directory_picture before = directory_contents();
+  const run_result normal = run_with();
+  ASSERT_FALSE(normal.failure);
+  // The banner ends with an empty line; the search with the sector line.
+  const struct {
+    int readings;  // those that succeed before the failing one
+    call_site site;
+    std::string last_line;
+  } cases[] = {{0, call_site::reading_the_clock_before_the_search, ""},
+               {1, call_site::reading_the_clock_before_the_fighter_count, sector_line(normal.console)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readings);
+    write_file("twdata.dat", universe({{551, 3}}));
+    clock_readings_left = c.readings;
+    const run_result run = run_with({}, {}, failing_clock);
+    ASSERT_TRUE(run.failure);
+    EXPECT_EQ(run.failure->error_number(), error_number::device_unavailable);
+    EXPECT_STREQ(run.failure->what(), "Device unavailable");
+    EXPECT_EQ(run.failure->location(), location_of(c.site));
+    EXPECT_EQ(run.contents, before);
+    EXPECT_EQ(run.console.shown.back().text, c.last_line);
+  }
 }
 
 // Only sector 472 is free, the last of the 1000 that the draws at noon

@@ -4,10 +4,11 @@
 
 namespace kestrovan {
 
-time_of_day local_time_of_day() noexcept {
+// GetLocalTime cannot fail.
+std::optional<time_of_day> local_time_of_day() noexcept {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+  return time_of_day{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
 }  // namespace kestrovan
