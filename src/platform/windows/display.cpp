@@ -97,9 +97,7 @@ void console_display::show_line_end(bool scrolled, attribute blank) {
   const COORD top = cell_of(1, 1);
   if (window_bottom == 1) {
     // Scrolling a window of one row only blanks that row.
-    DWORD done = 0;
-    FillConsoleOutputCharacterA(buffer_, ' ', static_cast<DWORD>(width()), top, &done);
-    FillConsoleOutputAttribute(buffer_, console_attribute(blank), static_cast<DWORD>(width()), top, &done);
+    blank_cells(buffer_, top, static_cast<DWORD>(width()), console_attribute(blank));
   } else {
     // Rows 2 to H - 1 move up by one; the row they leave is filled.
     const SHORT last = static_cast<SHORT>(window_.Top + window_bottom - 1);
