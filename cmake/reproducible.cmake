@@ -3,8 +3,8 @@
 # whatever umask, time zone and locale they are built.
 
 # The paths of the source and build directories become "." in everything the
-# compiler writes (debug information, the file names of std::source_location),
-# at the link too, where the link-time optimiser compiles again.
+# compiler writes (the debug information), at the link too, where the
+# link-time optimiser compiles again.
 foreach(directory ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   add_compile_options(-ffile-prefix-map=${directory}=.)
   add_link_options(-ffile-prefix-map=${directory}=.)
