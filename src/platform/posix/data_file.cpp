@@ -14,6 +14,7 @@
 #include "errors/error_number.hpp"
 #include "errors/system_error_rows.hpp"
 #include "platform/posix/file_system_calls.hpp"
+#include "platform/posix/sleep_whole.hpp"
 
 namespace kestrovan {
 namespace {
@@ -239,12 +240,8 @@ locked try_lock_byte(const file_system_calls& calls, handle file, std::int64_t o
   return {true};
 }
 
-// A signal whose handler returns (a stop and a continue, say) interrupts the
-// sleep; the rest of it follows.
 void pause_for(const file_system_calls& calls, int milliseconds) noexcept {
-  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
-  while (calls.nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  sleep_whole(calls.nanosleep, milliseconds);
 }
 
 // The close releases the lock with the descriptor.

@@ -5,21 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "platform/posix/session.hpp"
+#include "platform/posix/sleep_whole.hpp"
 #include "platform/posix/terminal_device.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
 namespace {
-
-void pause_for(std::chrono::milliseconds duration) noexcept {
-  const auto count = duration.count();
-  timespec rest{static_cast<time_t>(count / 1000), static_cast<long>(count % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) == -1 && errno == EINTR) {
-  }
-}
 
 // One read of whatever is there; false at end of input or on an error.
 bool read_some(int fd) noexcept {
@@ -64,7 +57,7 @@ void wait_for_key(const terminal_session& session, const key_wait_channel& chann
   // is not echoed onto the report.
   changed_modes waiting(session, channel.input_fd, key_modes);
   write_all(channel.output_fd, "\r\nHit any key to return to system");
-  pause_for(channel.pause);
+  sleep_whole(::nanosleep, channel.pause.count());
   tcflush(channel.input_fd, TCIFLUSH);
   // When the modes cannot be set, no key is awaited: with echo and line
   // editing on, the wait would need Enter and would show the key.
