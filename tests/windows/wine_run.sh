@@ -23,7 +23,9 @@ export NO_FAKE_STAT=1
 real_clock() { env -u LD_PRELOAD -u FAKETIME "$@" 9>&-; }
 
 mkdir -p "$prefix"
+set +e
 (
+  set -e
   flock 9
   if [ ! -e "$prefix/.kestrovan-ready" ]; then
     real_clock wineboot --init > /dev/null 2>&1
@@ -36,5 +38,11 @@ mkdir -p "$prefix"
     real_clock wine cmd.exe /c exit > /dev/null 2>&1 < /dev/null
   fi
 ) 9> "$prefix.lock"
+status=$?
+set -e
+if [ "$status" -ne 0 ]; then
+  echo "wine_run.sh: the prefix $prefix or its server could not be made ready (exit status $status)" >&2
+  exit "$status"
+fi
 
 exec wine "$@"
