@@ -13,6 +13,12 @@
 # test and removed after.
 set -euo pipefail
 
+# Wine without address randomization (see wine_run.sh), for the programs of
+# the panes too: the tmux servers that start them are started from here.
+if ! (( 0x$(cat /proc/self/personality) & 0x40000 )) && setarch -R true 2> /dev/null; then
+  exec setarch -R bash "$0" "$@"
+fi
+
 exe=$(realpath "$1")
 only=${2:-}
 for tool in tmux wine wineserver; do

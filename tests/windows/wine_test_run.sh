@@ -4,10 +4,11 @@
 # discovery.
 #
 # A GoogleTest program writes before it runs any test, so a run that wrote
-# nothing at all never reached one. Now and then, under load, Wine ends a
-# process before its program starts: with status 0, which would pass a test
-# that never ran, or with a failure that names no test. Such a run is tried
-# once more, with a note; when that one writes nothing either, it fails.
+# nothing at all never reached one. Wine can end a process before its
+# program starts (wine_run.sh says when, and avoids it where the system
+# allows): with a failure that names no test, or with status 0, which would
+# pass a test that never ran. Such a run is tried once more, with a note;
+# when that one writes nothing either, it fails.
 set -u
 here=$(dirname "$0")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrovan-wine-test.XXXXXX") || exit 1
