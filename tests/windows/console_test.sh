@@ -13,9 +13,9 @@
 # test and removed after.
 set -euo pipefail
 
-# Wine without address randomization (see wine_run.sh), for the programs of
+# Wine without address randomization, as in wine_run.sh, for the programs of
 # the panes too: the tmux servers that start them are started from here.
-if ! (( 0x$(cat /proc/self/personality) & 0x40000 )) && setarch -R true 2> /dev/null; then
+if [ $((0x$(cat /proc/self/personality) & 0x40000)) -eq 0 ] && setarch -R true 2> /dev/null; then
   exec setarch -R bash "$0" "$@"
 fi
 

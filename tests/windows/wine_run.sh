@@ -11,6 +11,19 @@
 #   the last program. NO_FAKE_STAT keeps the files' times real, or Wine would
 #   take its configuration for stale and rebuild the prefix.
 set -eu
+
+# Early in the start of every process, Wine's loader maps a page of its own
+# at the fixed address 0x7ffe0000. The loader itself lies at 0x7d000000, and
+# with the address space randomized its heap begins anywhere in the gigabyte
+# above it: now and then (once in some hundreds of runs here) on that page.
+# The process then ends with status 1 before its program runs, silently under
+# WINEDEBUG=-all. Without the randomization the heap begins right above the
+# loader, so this script runs again without it wherever the system allows,
+# and all that Wine starts from here inherits that.
+if [ $((0x$(cat /proc/self/personality) & 0x40000)) -eq 0 ] && setarch -R true 2> /dev/null; then
+  exec setarch -R sh "$0" "$@"
+fi
+
 prefix=$1
 shift
 
@@ -19,20 +32,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 export NO_FAKE_STAT=1
 
-# Early in the start of every process, Wine's loader maps a page of its own
-# at the fixed address 0x7ffe0000. The loader itself lies at 0x7d000000, and
-# with the address space randomized its heap begins anywhere in the gigabyte
-# above it: now and then (once in some hundreds of runs here) on that page.
-# The process then ends with status 1 before its program runs, silently under
-# WINEDEBUG=-all. Without the randomization the heap begins right above the
-# loader, so Wine runs without it wherever the system allows.
-fixed_layout=
-if setarch -R true 2> /dev/null; then
-  fixed_layout="setarch -R"
-fi
-
 # Without the lock: what Wine starts here outlives the script.
-real_clock() { env -u LD_PRELOAD -u FAKETIME $fixed_layout "$@" 9>&-; }
+real_clock() { env -u LD_PRELOAD -u FAKETIME "$@" 9>&-; }
 
 mkdir -p "$prefix"
 set +e
@@ -57,4 +58,4 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
-exec $fixed_layout wine "$@"
+exec wine "$@"
