@@ -111,7 +111,7 @@ allowed_notes=(
   "typo-in-manual-page Targetted "
   # Calls into the C library are bound lazily: binding them all at load time
   # would cost one run about 25,000 instructions, 1.35 times the floor's where
-  # the goal is 1.25 (README, Measuring).
+  # the goal is 1.25 (docs/measuring.md).
   "hardening-no-bindnow "
   # The program is built with _FORTIFY_SOURCE=2, but makes no call whose size
   # is left to check at run time; the plain sprintf is the demangler's, in the
