@@ -5,7 +5,10 @@
 # forms, and the manual page compressed, as Debian ships it, in place of the
 # plain one (component manual). gzip -n leaves out the name and time stamp, so
 # the same text always gives the same bytes.
-set(KESTROVAN_MAINTAINER "Kestrovan developers <kestrovan@example.org>"
+#
+# The maintainer is the project, not a person: its address is also where
+# faults are reported (the manual page's REPORTING BUGS, the README).
+set(KESTROVAN_MAINTAINER "Kestrovan developers <developers@kestrovan.example>"
   CACHE STRING "Maintainer field of the Debian package")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)

@@ -21,7 +21,7 @@ check_page() {
   warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
   page=$(MANWIDTH=80 man -l "$1" 2> /dev/null) || fail "man -l $1 fails"
-  for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
+  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "THE DATA FILE" OUTPUT "EXIT STATUS" ENVIRONMENT FILES DIAGNOSTICS EXAMPLES COPYRIGHT "SEE ALSO"; do
     grep -qx "$heading" <<< "$page" || fail "the manual page has no section $heading"
   done
 }

@@ -33,7 +33,7 @@ cmp -s "$unpacked/LICENSE" "$source_dir/LICENSE" || fail "LICENSE is not the lic
 manual=$unpacked/kestrovan.txt
 [ "$(grep -c $'\r$' "$manual")" = "$(wc -l < "$manual")" ] || fail "not every line of the manual ends with CR LF"
 grep -q $'[\b\033]' "$manual" && fail "the manual holds backspaces or escape sequences"
-for heading in NAME SYNOPSIS DESCRIPTION PARAMETERS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
   grep -qx "$heading"$'\r' "$manual" || fail "the manual has no section $heading"
 done
 
