@@ -75,8 +75,8 @@ count_at=104
 owner_at=110
 mode_at=118
 offset_of() { echo $((126 * $1 + 19026)); }
-# end_of SECTOR: the offset where the sector's record ends, and a file of the
-# sectors up to it.
+# end_of SECTOR: the offset just past the sector's record, the length of a
+# file that ends with it.
 end_of() { echo $(($(offset_of "$1") + record_size)); }
 
 # The expected output of whole runs, in the form that the file describes.
