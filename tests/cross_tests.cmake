@@ -19,12 +19,21 @@ include(GoogleTest)
 set(unit ${PROJECT_SOURCE_DIR}/tests/unit)
 file(GLOB kestrovan_unit_tests CONFIGURE_DEPENDS ${unit}/*_test.cpp ${unit}/${kestrovan_platform}/*_test.cpp)
 add_executable(kestrovan_tests ${kestrovan_unit_tests})
-target_include_directories(kestrovan_tests PRIVATE ${unit} ${unit}/${kestrovan_platform})
+target_include_directories(kestrovan_tests PRIVATE ${unit} ${unit}/${kestrovan_platform}
+                           ${PROJECT_SOURCE_DIR}/tests/support)
 target_link_libraries(kestrovan_tests PRIVATE kestrovan_core GTest::gtest_main)
 target_compile_options(kestrovan_tests PRIVATE ${kestrovan_warnings})
+# The files that the tests read, by paths of this machine. Under Wine such a
+# path is one on drive Z: (this machine's root), whatever drive the test
+# stands on: its scratch directories are on C:.
+if(WIN32)
+  set(kestrovan_source_path Z:${PROJECT_SOURCE_DIR})
+else()
+  set(kestrovan_source_path ${PROJECT_SOURCE_DIR})
+endif()
 target_compile_definitions(kestrovan_tests PRIVATE
-  KESTROVAN_TESTDATA="${PROJECT_SOURCE_DIR}/tests/data"
-  KESTROVAN_MANUAL="${PROJECT_SOURCE_DIR}/man/kestrovan.1")
+  KESTROVAN_TESTDATA="${kestrovan_source_path}/tests/data"
+  KESTROVAN_MANUAL="${kestrovan_source_path}/man/kestrovan.1")
 
 # The native build of the same sources, made here unless one is named.
 set(KESTROVAN_NATIVE_PROGRAM "" CACHE FILEPATH "The native kestrovan that the cross build's runs are held against")

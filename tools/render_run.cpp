@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/pty/vterm_session.hpp"
+#include "../tests/support/vterm_session.hpp"
 
 namespace kestrovan::pty {
 namespace {

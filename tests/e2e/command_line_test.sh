@@ -2,12 +2,11 @@
 source "$(dirname "$0")/lib.sh"
 need_frozen_clock
 
-printf 'Invalid command line parameters!\n' > "$scratch/refused"
 expect_refused() {
   cd "$(game_dir)"
   run_at 12:00:00.00 "$@"
   expect_status 2
-  expect_output "$scratch/refused"
+  expect_transcript refusal
   [ -z "$(ls)" ] || [ "$(ls)" = out ] || fail "the game directory was touched: $(ls)"
 }
 
@@ -20,7 +19,7 @@ pad=$(printf '%116s' '')
 cd "$(game_dir)"
 run_at 12:00:00.00 X:1 "$pad" M:500
 expect_status 0
-grep -q " 233  Fighters invading sector  551 " out || fail "126 characters: $(cat -A out)"
+grep -qF "$(transcript noon own | sed -n 2p)" out || fail "126 characters: $(cat -A out)"
 
 # 127 characters, which a cut at 126 would have read as "M:50": refused.
 expect_refused X:1 "$pad " M:500

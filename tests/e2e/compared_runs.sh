@@ -44,16 +44,15 @@ both() {
 }
 compared=0
 
-offset_of() { echo $((126 * $1 + 19026)); }
 # fighters FILE SECTOR HEX: the sector's fighter count set in place.
 fighters() {
-  printf "$(echo "$3" | sed 's/../\\x&/g')" | dd of="$1" bs=1 seek=$(($(offset_of "$2") + 104)) conv=notrunc status=none
+  printf "$(echo "$3" | sed 's/../\\x&/g')" | dd of="$1" bs=1 seek=$(($(offset_of "$2") + count_at)) conv=notrunc status=none
 }
 # A universe of 1000 sectors behind a header, all of them holding fighters
 # (one each), but those named.
 universe_free_at() {
   local sector
-  head -c $(($(offset_of 1000) + 126)) /dev/zero | tr '\0' '\1' > twdata.dat
+  head -c "$(end_of 1000)" /dev/zero | tr '\0' '\1' > twdata.dat
   for sector in "$@"; do fighters twdata.dat "$sector" 0000; done
 }
 
@@ -89,10 +88,10 @@ compared_runs() {
 
   # A full file whose first drawn sectors hold fighters; a file under another
   # spelling; a file that ends inside the chosen record.
-  local universe="head -c $(($(offset_of 1200) + 126)) /dev/urandom > twdata.dat"
+  local universe="head -c $(end_of 1200) /dev/urandom > twdata.dat"
   both 07:30:15.25 "$universe; $(declare -f offset_of fighters); fighters twdata.dat 33 0100; fighters twdata.dat 582 ffff;
     fighters twdata.dat 341 ff7f; fighters twdata.dat 286 0000" X:1 M:500
-  both 12:00:00.00 "head -c $(($(offset_of 1000) + 126)) /dev/zero > TwData.Dat" X:1 M:500
+  both 12:00:00.00 "head -c $(end_of 1000) /dev/zero > TwData.Dat" X:1 M:500
   both 18:45:00.50 "head -c $(($(offset_of 957) + 50)) /dev/urandom > twdata.dat" X:3 M:1000
   # A link to nothing, in either spelling: "Path not found", nothing created.
   both 12:00:00.00 "ln -s $scratch/nowhere/twdata.dat twdata.dat" X:1 M:500

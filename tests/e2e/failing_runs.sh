@@ -5,22 +5,8 @@
 need_frozen_clock
 need cmp
 
-# The lines of a noon run up to the write.
-deployment_lines() {
-  cat <<'TEXT'
-Sector  551 Targetted for Fighter Toss
- 233  Fighters invading sector  551 
-Kestrovans engaging Toll Formation.
-TEXT
-}
-
-# report MESSAGE SITE: the report line for a failure at the step that the
-# manual page's table of addresses describes as SITE.
-report() {
-  local address
-  address=$(address_of "$2")
-  printf '\n%s in module KESTROV  at address %s\n' "$1" "$address"
-}
+# The lines of a noon run after the banner, up to the write.
+deployment_lines() { transcript noon own | sed -n 1,3p; }
 
 # noon_run PREFIX...: a run of "X:1 M:500" at noon with the command words
 # PREFIX in front, standard output to ./out, standard error to
@@ -51,7 +37,7 @@ expect_unchanged() {
 # A data file of LENGTH bytes that differ from their neighbours; sector 551
 # must stay free, so the bytes from its fighter count on are zero.
 data_file() {
-  local length=$1 count=$((126 * 551 + 19026 + 104))
+  local length=$1 count=$(($(offset_of 551) + count_at))
   if [ "$length" -le "$count" ]; then
     head -c "$length" /dev/urandom > twdata.dat
   else
@@ -60,4 +46,4 @@ data_file() {
   cp twdata.dat before
 }
 
-record=$((126 * 551 + 19026))
+record=$(offset_of 551)

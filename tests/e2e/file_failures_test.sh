@@ -31,16 +31,16 @@ noon_run
 expect_failure "Path not found" "opening the data file"
 [ "$(ls)" = "$(printf 'err\nout\ntwdata.dat')" ] || fail "files appeared beside the link: $(ls | tr '\n' ' ')"
 mkdir "$scratch/unmounted"
-(cd "$scratch/unmounted" && data_file $((record + 126)))
+(cd "$scratch/unmounted" && data_file $((record + record_size)))
 noon_run
 expect_status 0
 [ -L twdata.dat ] || fail "the link was replaced"
-[ "$(hex_of "$scratch/unmounted/twdata.dat" $((record + 104)) 2)" = e900 ] || fail "no deployment through the link"
+[ "$(hex_of "$scratch/unmounted/twdata.dat" $((record + count_at)) 2)" = e900 ] || fail "no deployment through the link"
 
 # The same link beside a real file under the capitals: the game opens the
 # link, and would never see a deployment into TWDATA.DAT.
 cd "$(game_dir)"
-data_file $((record + 126))
+data_file $((record + record_size))
 mv twdata.dat TWDATA.DAT
 ln -s "$scratch/nowhere/twdata.dat" twdata.dat
 noon_run
@@ -65,7 +65,7 @@ expect_unchanged twdata.dat
 # The same limit for a longer file: the limit holds for writing in place too,
 # and the bytes stored before it are put back.
 cd "$(game_dir)"
-data_file $((record + 126 + 500))
+data_file $((record + record_size + 500))
 noon_run prlimit --fsize=$((record + 90))
 expect_failure "Disk full" "writing the sector record"
 expect_unchanged twdata.dat

@@ -7,7 +7,7 @@ source "$(dirname "$0")/failing_runs.sh"
 # inject_case INJECTION MESSAGE SITE: a file that holds sector 551's record whole.
 inject_case() {
   cd "$(game_dir)"
-  data_file $((record + 126 + 500))
+  data_file $((record + record_size + 500))
   noon_run strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e inject="$1"
   expect_failure "$2" "$3"
   expect_unchanged twdata.dat

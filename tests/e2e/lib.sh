@@ -65,15 +65,58 @@ run_at() {
   frozen "${clock}5" "$kestrovan" "$@" > out < /dev/null || status=$?
 }
 
-# The lines of every run that gets past the command line, up to the search.
-banner() {
-  cat <<'TEXT'
-Kestrovan v1.00 - A TW2002 Kestrovan Generator.
-Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers
-If you find this program useful, please make a donation to the author.
+# The sector record of SECTOR lies at the byte offset offset_of SECTOR of the
+# data file (the 19152 bytes in front of sector 1 are no record's), its
+# fields at these offsets in it: the note's length byte, then the note's 41
+# bytes; the fighter count, owner and mode, 16 bits each, low byte first.
+record_size=126
+note_length_at=42
+count_at=104
+owner_at=110
+mode_at=118
+offset_of() { echo $((126 * $1 + 19026)); }
+# end_of SECTOR: the offset just past the sector's record, the length of a
+# file that ends with it.
+end_of() { echo $(($(offset_of "$1") + record_size)); }
 
-Opening Twdata.Dat for input/output...
-TEXT
+# The expected output of whole runs, in the form that the file describes.
+transcripts=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../data/transcripts.txt")
+
+# operations NAME [own]: the console operations of the run NAME, or of the
+# banner, one a line: the colour, "line" or "text", the text, separated by
+# tabs. With "own", those of the run after the banner only.
+operations() {
+  awk -v name="$1" -v own="${2:-}" '
+    function operation(line,   first, last, words) {
+      first = index(line, "\"")
+      for (last = length(line); substr(line, last, 1) != "\""; last--) {}
+      split(line, words, " ")
+      return words[1] "\t" words[2] "\t" substr(line, first + 1, last - first - 1)
+    }
+    /^(#|$)/ || $1 == "occupied" { next }
+    $1 == "run" { block = $2; found = found || block == name; next }
+    $0 == "banner" && block == "" { block = "banner"; found = found || name == "banner"; next }
+    $0 == "banner" { if (block == name && own == "") printf "%s", banner_operations; next }
+    block == "banner" { banner_operations = banner_operations operation($0) "\n" }
+    block == name { print operation($0) }
+    END { if (!found) { print "no run " name " in " FILENAME > "/dev/stderr"; exit 1 } }' "$transcripts"
+}
+
+# transcript NAME [own]: what the run NAME writes to a file, the line ends
+# left out; the banner's lines for NAME banner.
+transcript() {
+  local operations
+  operations=$(operations "$@")
+  awk -F '\t' '{ printf "%s", $3 } $2 == "line" { print "" }' <<< "$operations"
+}
+
+# The lines of every run that gets past the command line, up to the search.
+banner() { transcript banner; }
+
+# expect_transcript NAME: ./out holds what the run NAME writes.
+expect_transcript() {
+  transcript "$1" > "$scratch/transcript"
+  expect_output "$scratch/transcript"
 }
 
 # address_of SITE: the address that the manual page's table gives the step
@@ -87,6 +130,14 @@ address_of() {
     { previous = $0 }' "$manual")
   [ -n "$address" ] || { echo "the manual page lists no step \"$1\"" >&2; exit 1; }
   echo "$address"
+}
+
+# report MESSAGE SITE: the report of a failure at the step that the manual
+# page's table of addresses describes as SITE, after the line end before it.
+report() {
+  local address
+  address=$(address_of "$2")
+  printf '\n%s in module KESTROV  at address %s\n' "$1" "$address"
 }
 
 fail() {

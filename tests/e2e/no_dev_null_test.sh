@@ -15,12 +15,12 @@ for library in $(ldd "$kestrovan" | grep -o '/[^ ]*'); do
 done
 
 for closed in ">&-" "<&- >&- 2>&-"; do
-  { head -c 19152 /dev/zero | tr '\0' H; head -c $((126 * 1000)) /dev/zero; } > "$jail/twdata.dat"
+  { head -c "$(offset_of 1)" /dev/zero | tr '\0' H; head -c $((record_size * 1000)) /dev/zero; } > "$jail/twdata.dat"
   cp "$jail/twdata.dat" "$scratch/before"
   status=0
   eval "chroot \"\$jail\" /kestrovan X:1 M:500 $closed" < /dev/null || status=$?
   expect_status 0
-  cmp -s -n 19152 "$scratch/before" "$jail/twdata.dat" || fail "with $closed and no /dev/null the data file took the output"
+  cmp -s -n "$(offset_of 1)" "$scratch/before" "$jail/twdata.dat" || fail "with $closed and no /dev/null the data file took the output"
   [ "$(stat -c %s "$jail/twdata.dat")" = "$(stat -c %s "$scratch/before")" ] ||
     fail "with $closed and no /dev/null the length changed"
 done

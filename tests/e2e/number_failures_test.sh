@@ -9,17 +9,12 @@ need_frozen_clock
 # the address of the step that the manual page describes as SITE. A data file
 # left behind is empty.
 expect_failure() {
-  local message=$1 site=$2 clock=$3 address
+  local message=$1 site=$2 clock=$3
   shift 3
-  address=$(address_of "$site")
   cd "$(game_dir)"
   run_at "$clock" "$@"
   expect_status 1
-  { banner; cat <<TEXT; } > expected
-Sector  551 Targetted for Fighter Toss
-
-$message in module KESTROV  at address $address
-TEXT
+  { banner; transcript noon own | sed -n 1p; report "$message" "$site"; } > expected
   expect_output expected
   local written
   written=$(find . -maxdepth 1 -type f ! -name out ! -name expected -size +0c)
@@ -42,20 +37,13 @@ expect_failure "Type mismatch" "reading the mode" 12:00:00.00 X:1.% M:500
 cd "$(game_dir)"
 run_at 01:00:00.00 X:1 M:100000
 expect_status 0
-{ banner; cat <<'TEXT'; } > expected
-Sector  319 Targetted for Fighter Toss
- 23590  Fighters invading sector  319 
-Kestrovans engaging Toll Formation.
-
-Done! 
-TEXT
-expect_output expected
+expect_transcript large_maximum
 
 # An existing data file is left exactly as it was: every byte but the
 # fighter count of sector 551, which the noon search accepts, is random.
 cd "$(game_dir)"
 head -c 200000 /dev/urandom > twdata.dat
-printf '\0\0' | dd of=twdata.dat bs=1 seek=$((126 * 551 + 19026 + 104)) conv=notrunc status=none
+printf '\0\0' | dd of=twdata.dat bs=1 seek=$(($(offset_of 551) + count_at)) conv=notrunc status=none
 cp twdata.dat before
 run_at 12:00:00.00 X:1 M:100000
 expect_status 1

@@ -146,13 +146,14 @@ data=$(ls | grep -ix twdata.dat || true)
 if [ -z "$sector" ] || [ -z "$count" ] || [ -z "$data" ]; then
   fail "no deployment:"$'\n'"$(cat -A out)"
 else
-  record=$((126 * sector + 19026))
+  record=$(offset_of "$sector")
   note=29$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
-  [ "$(hex_of "$data" $((record + 42)) 42)" = "$note" ] || fail "sector note: $(hex_of "$data" $((record + 42)) 42)"
-  [ "$(hex_of "$data" $((record + 104)) 2)" = "$(printf '%02x%02x' $((count & 255)) $((count >> 8)))" ] ||
-    fail "fighter count: $(hex_of "$data" $((record + 104)) 2), shown $count"
-  [ "$(hex_of "$data" $((record + 110)) 2)" = 9800 ] || fail "fighter owner: $(hex_of "$data" $((record + 110)) 2)"
-  [ "$(hex_of "$data" $((record + 118)) 2)" = 0100 ] || fail "fighter mode: $(hex_of "$data" $((record + 118)) 2)"
+  [ "$(hex_of "$data" $((record + note_length_at)) 42)" = "$note" ] ||
+    fail "sector note: $(hex_of "$data" $((record + note_length_at)) 42)"
+  [ "$(hex_of "$data" $((record + count_at)) 2)" = "$(printf '%02x%02x' $((count & 255)) $((count >> 8)))" ] ||
+    fail "fighter count: $(hex_of "$data" $((record + count_at)) 2), shown $count"
+  [ "$(hex_of "$data" $((record + owner_at)) 2)" = 9800 ] || fail "fighter owner: $(hex_of "$data" $((record + owner_at)) 2)"
+  [ "$(hex_of "$data" $((record + mode_at)) 2)" = 0100 ] || fail "fighter mode: $(hex_of "$data" $((record + mode_at)) 2)"
   [ "$count" -lt 500 ] || fail "$count fighters from a maximum of 500"
 fi
 
@@ -163,7 +164,7 @@ for option in --help --version; do
   status=0
   "${emulator[@]}" "$program" "$option" > out < /dev/null || status=$?
   expect_status 2
-  printf 'Invalid command line parameters!\r\n' | cmp -s - out || fail "$option shows: $(cat -A out)"
+  transcript refusal | sed 's/$/\r/' | cmp -s - out || fail "$option shows: $(cat -A out)"
   [ -z "$(ls | grep -ix twdata.dat)" ] || fail "$option touches the data file"
 done
 

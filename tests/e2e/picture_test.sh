@@ -9,7 +9,8 @@ library=$faketime_library
 
 "$renderer" "$kestrovan" "$library" "$scratch/run.svg" || fail "the renderer failed"
 xmllint --noout "$scratch/run.svg" || fail "the SVG is not well-formed"
-for text in "$(banner | head -n 1)" "Done!"; do
+# The first line and the last, whose blank at the end the picture leaves out.
+for text in "$(banner | sed -n 1p)" "$(transcript noon | sed -n '$s/ *$//p')"; do
   grep -qF ">$text<" "$scratch/run.svg" || fail "no text element holds \"$text\""
 done
 finish

@@ -22,7 +22,7 @@ cd "$(game_dir)"
 status=0
 "$build/kestrovan" X:1 M:500 > out < /dev/null || status=$?
 expect_status 0
-grep -q $'^Done! \r$' out || fail "no deployment: $(cat -A out)"
+grep -qxF "$(transcript noon | sed -n '$p')"$'\r' out || fail "no deployment: $(cat -A out)"
 [ "$(ls | grep -ix twdata.dat)" = TWDATA.DAT ] || fail "no data file was made: $(ls)"
 
 # Its Debian package with dpkg-shlibdeps out of the build's sight, as in a

@@ -10,11 +10,10 @@ need cmp
 source "$(dirname "$0")/held_runs.sh"
 
 noon_run=(env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005" "$kestrovan" X:1 M:500)
-offset_of() { echo $((126 * $1 + 19026)); }
 
 # A data file of 1000 free sectors behind a header of arbitrary bytes.
 free_universe() {
-  { head -c "$(offset_of 1)" /dev/urandom; head -c $((126 * 1000)) /dev/zero; } > twdata.dat
+  { head -c "$(offset_of 1)" /dev/urandom; head -c $((record_size * 1000)) /dev/zero; } > twdata.dat
 }
 
 # Twenty runs one after the other: what the runs side by side must leave.
@@ -53,7 +52,7 @@ for i in $(seq 1 20); do
   read -r count sector < <(sed -n 's/^ *\(-*[0-9]*\)  Fighters invading sector *\([0-9]*\) .*/\1 \2/p' "out.$i") || true
   [ -n "$sector" ] || { fail "run $i reported no deployment"; continue; }
   expected=$(printf '%02x%02x' $((count & 255)) $((count >> 8 & 255)))
-  held=$(hex_of twdata.dat $(($(offset_of "$sector") + 104)) 2)
+  held=$(hex_of twdata.dat $(($(offset_of "$sector") + count_at)) 2)
   [ "$held" = "$expected" ] || fail "run $i reported $count fighters in sector $sector, the record holds $held"
 done
 cmp -s "$one_by_one/twdata.dat" twdata.dat ||
@@ -66,8 +65,8 @@ cmp -s "$one_by_one/twdata.dat" twdata.dat ||
 # wait, or it deploys and the first run's rollback tears its record. A third
 # run waiting there and ended by SIGTERM ends as the signal ends it.
 cd "$(game_dir)"
-head -c $(($(offset_of 551) + 126 + 500)) /dev/urandom > twdata.dat
-printf '\0\0' | dd of=twdata.dat bs=1 seek=$(($(offset_of 551) + 104)) conv=notrunc status=none
+head -c $(($(end_of 551) + 500)) /dev/urandom > twdata.dat
+printf '\0\0' | dd of=twdata.dat bs=1 seek=$(($(offset_of 551) + count_at)) conv=notrunc status=none
 cp twdata.dat before
 mkdir alone
 cp before alone/twdata.dat

@@ -13,7 +13,7 @@ nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 # A read-only data file: every read works, the write is refused.
 cd "$(game_dir)"
 chmod 755 .
-data_file $((record + 126 + 500))
+data_file $((record + record_size + 500))
 chmod 644 twdata.dat
 noon_run "${nobody[@]}"
 expect_failure "Path/File access error" "writing the sector record"

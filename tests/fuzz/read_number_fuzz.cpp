@@ -17,7 +17,7 @@
 #include "cmdline/parameters.hpp"
 #include "cmdline/read_number.hpp"
 #include "errors/fatal_error.hpp"
-#include "../unit/test_site.hpp"
+#include "../support/test_site.hpp"
 
 namespace {
 

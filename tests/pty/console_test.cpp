@@ -17,15 +17,22 @@
 #include <utility>
 #include <vector>
 
-#include "../unit/test_site.hpp"
 #include "console/screen.hpp"
 #include "platform/posix/display.hpp"
+#include "test_site.hpp"
+#include "transcripts.hpp"
 #include "vterm_session.hpp"
 
 namespace kestrovan::pty {
 namespace {
 
+using test_support::shown_text;
 using test_support::test_site;
+
+// What the runs at 12:00:00.00 show (sector 551 and 233 fighters on a
+// missing file): that of "X:1 M:500", and the refusal of "X:1".
+const std::vector<shown_text>& noon_run() { return test_support::transcript("noon").shown; }
+const std::vector<shown_text>& refusal() { return test_support::transcript("refusal").shown; }
 
 // The terminal's palette index of a CGA colour number (0-15).
 int ansi_index(int cga) {
@@ -61,16 +68,11 @@ run_options kestrovan_with(std::vector<std::string> arguments, const scratch_dir
   return options;
 }
 
-// One piece of a row: text in a CGA colour number (16-31 blinking).
-struct piece {
-  std::string text;
-  int colour;
-};
-
-// The row holds the pieces from column 1 on, then blanks in `blank` (a CGA
-// colour, or -1 for cells in the terminal's own colours: never touched by the
-// program, or given back to those colours at its end).
-void expect_row(const vterm_session& terminal, int row, const std::vector<piece>& pieces, int blank) {
+// The row holds the texts from column 1 on, each in its CGA colour number
+// (16-31 blinking), then blanks in `blank` (a CGA colour, or -1 for cells in
+// the terminal's own colours: never touched by the program, or given back to
+// those colours at its end).
+void expect_row(const vterm_session& terminal, int row, const std::vector<shown_text>& pieces, int blank) {
   int column = 1;
   for (const auto& p : pieces) {
     for (const char character : p.text) {
@@ -193,45 +195,15 @@ TEST(ConsoleOnTerminal, NormalRunAt80By25) {
   terminal.feed(screen_before(20, "kestrovan X:1 M:500"));
   ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game)), 0);
 
-  expect_row(terminal, 1, {{"Kestrovan v1.00 - A TW2002 Kestrovan Generator.", 12}}, 7);
-  expect_row(terminal, 2,
-             {{"Tarnwick Support BBS: 555-0142 ", 12}, {"|", 8}, {" (c) 2026 the Kestrovan developers", 13}}, 7);
-  expect_row(terminal, 3, {{"If you find this program useful, please make a donation to the author.", 12}}, 7);
-  expect_row(terminal, 4, {}, 7);
-  expect_row(terminal, 5, {{"Opening Twdata.Dat for input/output...", 11}}, 7);
-  expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
-  expect_row(terminal, 7, {{" 233  Fighters invading sector  551 ", 11}}, 7);
-  expect_row(terminal, 8, {{"Kestrovans engaging Toll Formation.", 3}}, 7);
-  expect_row(terminal, 9, {}, 7);
-  expect_row(terminal, 10, {{"Done! ", 10}}, 7);
+  // Each line of the run on a row of its own, rows 1 to 10.
+  const auto lines = test_support::lines_of(noon_run());
+  ASSERT_EQ(lines.size(), 10u);
+  for (int row = 1; row <= 10; ++row) expect_row(terminal, row, lines[static_cast<std::size_t>(row - 1)], 7);
   // Cleared, the bottom row too, and given back to the terminal's own colours.
   for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 11, 1);
   EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
 }
-
-// The console operations of the run at 12:00:00.00 on a missing file.
-struct operation {
-  int colour;
-  std::string text;
-  bool line_end;
-};
-const std::vector<operation> run_at_noon = {
-    {12, "Kestrovan v1.00 - A TW2002 Kestrovan Generator.", true},
-    {12, "Tarnwick Support BBS: 555-0142 ", false},
-    {8, "|", false},
-    {13, " (c) 2026 the Kestrovan developers", true},
-    {12, "If you find this program useful, please make a donation to the author.", true},
-    {12, "", true},
-    {11, "Opening Twdata.Dat for input/output...", true},
-    {3, "Sector  551 Targetted for Fighter Toss", true},
-    {11, " 233 ", false},
-    {11, " Fighters invading sector ", false},
-    {11, " 551 ", true},
-    {3, "Kestrovans engaging Toll Formation.", true},
-    {10, "", true},
-    {10, "Done! ", true},
-};
 
 TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
   for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}, std::pair{40, 2}}) {
@@ -243,7 +215,7 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
 
     screen expected(width, height, height, 1);
     expected.clear_screen();
-    for (const auto& op : run_at_noon) {
+    for (const auto& op : noon_run()) {
       expected.set_colour(op.colour, test_site);
       expected.show_text(op.text);
       if (op.line_end) expected.line_end();
@@ -281,7 +253,7 @@ TEST(ConsoleOnTerminal, RefusalFromMidScreenGoesBelowTheCommand) {
 
     for (int row = 1; row <= 11; ++row) EXPECT_EQ(terminal.row_text(row), padded("line " + std::to_string(row), 80));
     EXPECT_EQ(terminal.row_text(12), padded("$ kestrovan X:1", 80));
-    expect_row(terminal, 13, {{"Invalid command line parameters!", 28}}, -1);
+    expect_row(terminal, 13, refusal(), -1);
     for (int row = 14; row <= 25; ++row) expect_row(terminal, row, {}, -1);
     expect_handed_back(terminal, 14, 1);
   }
@@ -304,7 +276,7 @@ TEST(ConsoleOnTerminal, RefusalFromTheBottomRowLeavesTheBottomRowAlone) {
     EXPECT_EQ(terminal.row_text(22), padded("$ kestrovan X:1", 80));
     // Both rows came in with the scrolls, blank in the colour of the moment;
     // but for the refusal they are given back to the terminal's own colours.
-    expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, -1);
+    expect_row(terminal, 23, refusal(), -1);
     expect_row(terminal, 24, {}, -1);
     expect_row(terminal, 25, {}, -1);
     expect_handed_back(terminal, 24, 1);
@@ -341,17 +313,7 @@ TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
   std::ifstream file(options.standard_output, std::ios::binary);
   std::ostringstream written;
   written << file.rdbuf();
-  EXPECT_EQ(written.str(),
-            "Kestrovan v1.00 - A TW2002 Kestrovan Generator.\r\n"
-            "Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers\r\n"
-            "If you find this program useful, please make a donation to the author.\r\n"
-            "\r\n"
-            "Opening Twdata.Dat for input/output...\r\n"
-            "Sector  551 Targetted for Fighter Toss\r\n"
-            " 233  Fighters invading sector  551 \r\n"
-            "Kestrovans engaging Toll Formation.\r\n"
-            "\r\n"
-            "Done! \r\n");
+  EXPECT_EQ(written.str(), test_support::output_bytes(noon_run()));
   // Cleared, and given back to the terminal's own colours at the end.
   for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 1, 1);
@@ -364,8 +326,8 @@ TEST(ConsoleOnTerminal, DumbTerminalGetsPlainText) {
   ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game, {"TERM=dumb"})), 0);
   EXPECT_EQ(terminal.output().find('\033'), std::string::npos);
   EXPECT_EQ(terminal.row_text(1), padded("before", 80));  // not cleared
-  EXPECT_EQ(terminal.row_text(2), padded("Kestrovan v1.00 - A TW2002 Kestrovan Generator.", 80));
-  EXPECT_EQ(terminal.row_text(11), padded("Done! ", 80));
+  EXPECT_EQ(terminal.row_text(2), padded(noon_run().front().text, 80));
+  EXPECT_EQ(terminal.row_text(11), padded(noon_run().back().text, 80));
   EXPECT_EQ(terminal.cell(2, 1).foreground, -1);
   EXPECT_EQ(terminal.cursor_row(), 12);
 }
@@ -378,7 +340,7 @@ TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {
   if (terminal.pump_until([&] { return shows(terminal, "Hit any key"); })) answer_the_key_wait(terminal);
   ASSERT_TRUE(WIFEXITED(terminal.finish()));
 
-  expect_row(terminal, 6, {{"Sector  551 Targetted for Fighter Toss", 3}}, 7);
+  expect_row(terminal, 6, test_support::lines_of(noon_run())[5], 7);
   // The report's own line end first. From there on the run's blanks went back
   // to the terminal's own colours before the report: the report and the
   // prompt stand on cells of those colours, to the end of their rows.
@@ -408,7 +370,7 @@ TEST(ConsoleOnTerminal, InterruptKeysDoNotStopTheRun) {
   terminal.type("\003\034");  // Ctrl-C, Ctrl-backslash
   EXPECT_EQ(terminal.finish(), 2 << 8);
   // With no answer the cursor counts as on the bottom row.
-  expect_row(terminal, 23, {{"Invalid command line parameters!", 28}}, -1);
+  expect_row(terminal, 23, refusal(), -1);
   expect_row(terminal, 24, {}, -1);
   expect_handed_back(terminal, 24, 1);
 }
@@ -441,10 +403,10 @@ TEST(ConsoleOnTerminal, ARunThatDoesNotControlItsTerminalReadsNoKey) {
     std::vector<std::string> arguments;
     bool unopenable;
     int status;
-    const char* shown;
+    std::string shown;
   } cases[] = {
       {"fatal error", {"X:1", "M:500"}, true, 1, "\r\nPath/File access error in module KESTROV  at address "},
-      {"refusal", {"X:1"}, false, 2, "Invalid command line parameters!"},
+      {"refusal", {"X:1"}, false, 2, refusal().front().text},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -571,7 +533,7 @@ TEST(ConsoleOnTerminal, KeysTypedAheadAreLeftForTheShell) {
   EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
   terminal.type("exit\r");
   EXPECT_EQ(terminal.finish(), 0);
-  EXPECT_GT(row_starting(terminal, "Done! "), 0);
+  EXPECT_GT(row_starting(terminal, noon_run().back().text), 0);
   EXPECT_EQ(file_text(game.path() + "/before"), file_text(game.path() + "/after"));
   EXPECT_FALSE(file_text(game.path() + "/before").empty());
 }
@@ -585,10 +547,10 @@ TEST(ConsoleOnTerminal, RunsInTheBackgroundNeitherWaitNorStop) {
     const char* arguments;
     bool unopenable;
     const char* status;
-    const char* shown;
+    std::string shown;
   } cases[] = {
       {"fatal error", "X:1 M:500", true, "<status:1>", "\r\nPath/File access error in module KESTROV  at address "},
-      {"refusal", "X:1", false, "<status:2>", "Invalid command line parameters!"},
+      {"refusal", "X:1", false, "<status:2>", refusal().front().text},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,14 +27,14 @@ held_by() { [ -n "$1" ] && [ "$(lock_holder)" = "$1" ]; }
 
 # What two runs one after the other leave.
 reference=$(game_dir)
-(cd "$reference" && head -c $((126 * 1000 + 19152)) /dev/zero > twdata.dat &&
+(cd "$reference" && head -c "$(end_of 1000)" /dev/zero > twdata.dat &&
   for run in 1 2; do "${native_run[@]}" > "out.$run" < /dev/null; done)
 
 for first in native other; do
   if [ $first = native ]; then second=other; else second=native; fi
   first_run=${first}_run[@] second_run=${second}_run[@]
   cd "$(game_dir)"
-  head -c $((126 * 1000 + 19152)) /dev/zero > twdata.dat
+  head -c "$(end_of 1000)" /dev/zero > twdata.dat
   strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pread64 \
     -e inject=pread64:signal=SIGSTOP:when=2 "${!first_run}" > out.first 2> err.first < /dev/null &
   holder=$!

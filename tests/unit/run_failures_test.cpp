@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "failing_file_calls.hpp"
 #include "recording_console.hpp"
 #include "scratch_directory.hpp"
+#include "transcripts.hpp"
 
 namespace kestrovan {
 namespace {
@@ -27,6 +29,7 @@ using test_support::directory_contents;
 using test_support::injected_failure;
 using test_support::plan;
 using test_support::recorded_call;
+using test_support::shown_text;
 using test_support::write_file;
 
 using directory_picture = std::map<std::string, bytes>;
@@ -94,6 +97,28 @@ std::string operation_of(const std::vector<recorded_call>& calls, std::size_t i)
       if (test_support::failure_is_harmless(calls[i].kind)) return operation_of(calls, i + 1);
       return "open";
   }
+}
+
+// The first `count` texts of what a run showed.
+std::vector<shown_text> first_shown(const std::vector<shown_text>& shown, std::size_t count) {
+  return std::vector<shown_text>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(count, shown.size())));
+}
+
+std::size_t banner_size() { return test_support::transcripts().banner.size(); }
+
+// What a run shows before a failure of the operation, of what the same run
+// without the failure shows: the banner, up to its line "Opening ...",
+// before the write; all but the two lines of the end from the write on.
+std::vector<shown_text> shown_before_failing(const std::string& operation, const std::vector<shown_text>& normal) {
+  const bool written = operation == "write_record" || operation == "close after the write";
+  return first_shown(normal, written ? normal.size() - 2 : banner_size());
+}
+
+// Line S for the sector: that of the noon run, for sector 551, with the
+// sector's number text instead.
+std::string sector_line(std::int32_t sector) {
+  std::string line = test_support::transcript("noon").shown.at(banner_size()).text;
+  return line.replace(line.find(" 551"), 4, " " + std::to_string(sector));
 }
 
 // The call site of the run that calls each operation.
@@ -183,8 +208,7 @@ TEST_P(RunFailures, EveryFailingCallEndsTheRunAtItsCallSiteWithTheFileUntouched)
           EXPECT_EQ(failed.contents, before_);
         }
         // Nothing is shown after the failure.
-        ASSERT_LE(failed.console.shown.size(), normal.console.shown.size());
-        EXPECT_TRUE(std::equal(failed.console.shown.begin(), failed.console.shown.end(), normal.console.shown.begin()));
+        EXPECT_EQ(failed.console.shown, shown_before_failing(operation_of(normal.calls, i), normal.console.shown));
       }
       lay_out_files();
     }
@@ -229,7 +253,7 @@ TEST_F(SectorSearch, EveryTryCostsOneOpenOneReadAndOneClose) {
 
   const run_result run = run_with();
   ASSERT_FALSE(run.failure);
-  EXPECT_NE(run.console.transcript().find("Sector  7 Targetted for Fighter Toss\n"), std::string::npos);
+  EXPECT_NE(run.console.transcript().find(sector_line(7) + "\n"), std::string::npos);
 
   using enum call_kind;
   const std::vector<call_kind> rejected_try{open, read, close};
@@ -290,13 +314,6 @@ TEST_F(SectorSearch, ASectorTakenWhileWaitingForTheLockIsPassedOver) {
                          taken.begin() + static_cast<std::ptrdiff_t>(at_551)));
 }
 
-std::string sector_line(const test_support::recording_console& console) {
-  for (const auto& shown : console.shown) {
-    if (shown.text.starts_with("Sector ")) return shown.text;
-  }
-  return "";
-}
-
 // Succeeds as many times as clock_readings_left says, then fails.
 int clock_readings_left = 0;
 std::optional<time_of_day> failing_clock() noexcept {
@@ -312,13 +329,14 @@ TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
   const directory_picture before = directory_contents();
   const run_result normal = run_with();
   ASSERT_FALSE(normal.failure);
-  // The banner ends with an empty line; the search with the sector line.
+  // The first reading comes after the banner's empty line, before its line
+  // "Opening ..."; the second after the sector line.
   const struct {
     int readings;  // those that succeed before the failing one
     call_site site;
-    std::string last_line;
-  } cases[] = {{0, call_site::reading_the_clock_before_the_search, ""},
-               {1, call_site::reading_the_clock_before_the_fighter_count, sector_line(normal.console)}};
+    std::size_t shown;  // the texts of the normal run shown before the failure
+  } cases[] = {{0, call_site::reading_the_clock_before_the_search, banner_size() - 1},
+               {1, call_site::reading_the_clock_before_the_fighter_count, banner_size() + 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.readings);
     write_file("twdata.dat", universe({{551, 3}}));
@@ -329,7 +347,7 @@ TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
     EXPECT_STREQ(run.failure->what(), "Device unavailable");
     EXPECT_EQ(run.failure->location(), location_of(c.site));
     EXPECT_EQ(run.contents, before);
-    EXPECT_EQ(run.console.shown.back().text, c.last_line);
+    EXPECT_EQ(run.console.shown, first_shown(normal.console.shown, c.shown));
   }
 }
 
@@ -346,7 +364,7 @@ TEST_F(SectorSearch, TheOneFreeSectorIsFoundWhenItIsTheLastThatTheDrawsReach) {
 
   const run_result run = run_with();
   ASSERT_FALSE(run.failure) << run.failure->what();
-  EXPECT_NE(run.console.transcript().find("Sector  472 Targetted for Fighter Toss\n"), std::string::npos);
+  EXPECT_NE(run.console.transcript().find(sector_line(last_reached) + "\n"), std::string::npos);
   std::set<std::int64_t> read_before;
   for (const auto& call : run.calls) {
     if (call.kind != call_kind::read) continue;
@@ -370,7 +388,7 @@ TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {
   EXPECT_EQ(run.failure->location(), location_of(call_site::finding_no_free_sector));
   EXPECT_EQ(run.contents, before);
   EXPECT_EQ(plan.count(call_kind::write), 0u);
-  EXPECT_EQ(run.console.shown.back().text, "Opening Twdata.Dat for input/output...");
+  EXPECT_EQ(run.console.shown, test_support::transcripts().banner);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <thread>
 
-#include "../unit/test_site.hpp"
+#include "../support/test_site.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
 #include "platform/console.hpp"

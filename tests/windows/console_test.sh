@@ -19,18 +19,15 @@ if [ $((0x$(cat /proc/self/personality) & 0x40000)) -eq 0 ] && setarch -R true 2
   exec setarch -R bash "$0" "$@"
 fi
 
+source "$(dirname "$0")/../e2e/lib.sh"
 exe=$(realpath "$1")
 only=${2:-}
-for tool in tmux wine wineserver; do
-  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
+need tmux wine wineserver
 case $(basename "${exe,,}") in
   kestrovan.exe) driver=false ;;
   *) driver=true ;;
 esac
 
-failures=0
-scratch=$(mktemp -d /tmp/kestrovan-wine-console.XXXXXX)
 socket=
 export WINEDEBUG=-all
 own_prefix=false
@@ -48,21 +45,11 @@ trap cleanup EXIT
 # server starts here too, on the real clock (see wine_run.sh).
 sh "$(dirname "$0")/wine_run.sh" "$WINEPREFIX" cmd /c exit > /dev/null 2>&1 || true
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
 pane() {
   tmux -S "$socket" "$@"
 }
 
-faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2> /dev/null |
-                   head -n 1 || true)
-if ! $driver && [ -z "$faketime_library" ]; then
-  echo "skipped: libfaketime.so.1 is missing"
-  exit 77
-fi
+$driver || need_frozen_clock
 
 # start WIDTH HEIGHT COMMAND...: a fresh pane of WIDTH x HEIGHT running the
 # command (a shell command line) in a fresh directory, $run; its exit status
@@ -263,28 +250,24 @@ if [ "$only" = break ]; then
   fi
   expect_status 0 "Ctrl-Break"
   shows "after the break" || fail "Ctrl-Break: the run did not go on"
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-  fi
-  echo "all checks passed"
+  finish
   exit 0
 fi
 
-run_at_80x25() {
-  row 80 7 12 "Kestrovan v1.00 - A TW2002 Kestrovan Generator."
-  row 80 7 12 "Tarnwick Support BBS: 555-0142 " 8 "|" 13 " (c) 2026 the Kestrovan developers"
-  row 80 7 12 "If you find this program useful, please make a donation to the author."
-  row 80 7
-  row 80 7 11 "Opening Twdata.Dat for input/output..."
-  row 80 7 3 "Sector  551 Targetted for Fighter Toss"
+# screen_rows NAME FIRST LAST: rows FIRST to LAST of the run NAME on a
+# screen of 80 columns, where each of its lines takes one row, in light grey
+# beyond its text. The console has no blink: a blinking colour shows steady.
+screen_rows() {
+  local pieces
+  while IFS=$'\x1f' read -r -a pieces; do
+    row 80 7 "${pieces[@]}"
+  done < <(operations "$1" | awk -F '\t' '
+    $3 != "" { pieces = pieces (pieces == "" ? "" : "\x1f") $1 % 16 "\x1f" $3 }
+    $2 == "line" { print pieces; pieces = "" }' | sed -n "$2,$3p")
 }
-run_end_at_80x25() {
-  row 80 7 11 " 233  Fighters invading sector  551 "
-  row 80 7 3 "Kestrovans engaging Toll Formation."
-  row 80 7
-  row 80 7 10 "Done! "
-}
+# The noon run at 80 columns: up to the sector line, and after it.
+run_at_80x25() { screen_rows noon 1 6; }
+run_end_at_80x25() { screen_rows noon 7 10; }
 
 # The banner and the rest of the run in their colours; everything else
 # cleared in light grey, the driver's marks in every cell too, the last
@@ -330,7 +313,7 @@ start 80 25 "$(program refusal)"
 await_end "the refusal"
 expect_status 2 "refusal"
 expect_picture "refusal" < <(
-  row 80 7 12 "Invalid command line parameters!"
+  screen_rows refusal 1 1
   blank_rows 80 2 25
 )
 expect_cursor 2 1 1 "refusal"
@@ -376,27 +359,18 @@ shows "Hit any key" && fail "report, input redirected: the prompt is shown"
 
 # Redirected output: the bytes with CR LF and no colour; the console is
 # still cleared.
-run_lines() {
-  printf '%s\r\n' "Kestrovan v1.00 - A TW2002 Kestrovan Generator." \
-    "Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers" \
-    "If you find this program useful, please make a donation to the author." "" \
-    "Opening Twdata.Dat for input/output..." "Sector  551 Targetted for Fighter Toss" \
-    " 233  Fighters invading sector  551 " "Kestrovans engaging Toll Formation." "" "Done! "
-}
+run_lines() { transcript noon | sed 's/$/\r/'; }
 start 80 25 "$(program run X:1 M:500) > out"
 await_end "the run with output redirected"
 expect_status 0 "run, output redirected"
 cmp -s "$run/out" <(run_lines) || { fail "run, output redirected: the bytes differ"; od -c "$run/out" | head -20; }
 expect_picture "run, output redirected" < <(after_run 80; blank_rows 80 2 25 $found)
 
-# The fit test takes the width of the console: 30 columns.
+# The fit test takes the width of the console: 30 columns, where no two texts
+# of the run fit one row together, so that each comes on a line of its own.
 start 30 8 "$(program run X:1 M:500) > out"
 await_end "the run with output redirected at 30 columns"
-cmp -s "$run/out" <(printf '%s\r\n' "Kestrovan v1.00 - A TW2002 Kestrovan Generator." "Tarnwick Support BBS: 555-0142 " \
-                      "|" " (c) 2026 the Kestrovan developers" \
-                      "If you find this program useful, please make a donation to the author." "" \
-                      "Opening Twdata.Dat for input/output..." "Sector  551 Targetted for Fighter Toss" " 233 " \
-                      " Fighters invading sector " " 551 " "Kestrovans engaging Toll Formation." "" "Done! ") ||
+cmp -s "$run/out" <(operations noon | cut -f 3 | sed 's/$/\r/') ||
   { fail "run, output redirected at 30 columns: the bytes differ"; od -c "$run/out" | head -20; }
 
 # No console at all (no terminal): the same bytes as at 80 columns.
@@ -452,8 +426,4 @@ if $driver; then
   done
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

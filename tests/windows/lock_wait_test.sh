@@ -17,7 +17,7 @@ windows_run=("${at_noon[@]}" "${wine_run[@]}" "$windows_program" X:1 M:500)
 
 # What two Linux runs one after the other leave.
 cd "$(game_dir)"
-head -c $((126 * 1000 + 19152)) /dev/zero > twdata.dat
+head -c "$(end_of 1000)" /dev/zero > twdata.dat
 cp twdata.dat before
 mkdir alone
 cp before alone/twdata.dat

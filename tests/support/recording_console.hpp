@@ -3,6 +3,7 @@
 // A text_console that keeps what the run shows, each text with the colour it
 // was shown in, for whole runs driven in-process.
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ struct shown_text {
   std::string text;
   bool line_end;  // shown with show_line
   friend bool operator==(const shown_text&, const shown_text&) = default;
+  friend void PrintTo(const shown_text& shown, std::ostream* out) {
+    *out << shown.colour << (shown.line_end ? " line \"" : " text \"") << shown.text << '"';
+  }
 };
 
 class recording_console final : public text_console {
