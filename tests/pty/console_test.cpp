@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -233,6 +234,48 @@ const std::vector<operation> run_at_noon = {
     {10, "Done! ", true},
 };
 
+// The cells that the screen's calls to its display make: what a terminal
+// shows of them, cell by cell.
+class cell_model final : public screen_display {
+ public:
+  struct cell {
+    char character = ' ';
+    attribute colour = light_grey_on_black;
+  };
+
+  cell_model(int width, int height)
+      : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+  const cell& at(int row, int column) const { return cells_[index(row, column)]; }
+
+  int width() const noexcept override { return width_; }
+  int height() const noexcept override { return height_; }
+  cursor_position start() const noexcept override { return {height_, 1}; }
+  void show_cleared(attribute blank) override { std::fill(cells_.begin(), cells_.end(), cell{' ', blank}); }
+  void show_cells(int row, int column, std::string_view text, attribute colour) override {
+    for (const char character : text) cells_[index(row, column++)] = {character, colour};
+  }
+  void show_line_end(bool scrolled, attribute blank) override {
+    if (!scrolled) return;
+    // Rows 2 to H - 1 move up by one; row H - 1 comes in blank.
+    std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(index(2, 1)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(index(height_, 1)), cells_.begin());
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(index(height_ - 1, 1)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(index(height_, 1)), cell{' ', blank});
+  }
+  void show_cursor_placed(int, int) override {}
+  void show_given_back(int, int, int) override {}
+  void show_given_back_to_end(int, int) override {}
+
+ private:
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
+  }
+
+  int width_;
+  int height_;
+  std::vector<cell> cells_;
+};
+
 TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
   for (const auto& [width, height] : {std::pair{30, 8}, std::pair{20, 6}, std::pair{47, 4}, std::pair{40, 2}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
@@ -241,7 +284,8 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
     terminal.feed(screen_before(height, "kestrovan X:1 M:500"));
     ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game)), 0);
 
-    screen expected(width, height, height, 1);
+    cell_model cells(width, height);
+    screen expected(width, height, cells.start(), cells);
     expected.clear_screen();
     for (const auto& op : run_at_noon) {
       expected.set_colour(op.colour, test_site);
@@ -250,7 +294,7 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
     }
     for (int row = 1; row <= height; ++row) {
       for (int column = 1; column <= width; ++column) {
-        const cell& want = expected.at(row, column);
+        const cell_model::cell& want = cells.at(row, column);
         const screen_cell got = terminal.cell(row, column);
         EXPECT_EQ(got.character, static_cast<char32_t>(want.character)) << row << "," << column;
         // From the cursor on, the blanks are given back to the terminal's
