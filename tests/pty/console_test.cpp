@@ -620,6 +620,29 @@ TEST(ConsoleOnTerminal, KeysTypedAheadAreLeftForTheShell) {
   EXPECT_FALSE(file_text(game.path() + "/before").empty());
 }
 
+// Keys typed ahead of a refused command line are the shell's too: the run
+// does not ask the terminal where its cursor is while they wait, and starts
+// as on a terminal that does not answer, on a row of its own at the foot of
+// the text window. At the foot of a full screen those are the cells that an
+// answer gives.
+TEST(ConsoleOnTerminal, KeysTypedAheadOfARefusalAreLeftForTheShell) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed(screen_before(25, "earlier"));  // the shell's prompt comes on the bottom row
+  terminal.start(interactive_shell(game));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+  terminal.type(KESTROVAN_PROGRAM " X:1\r"
+                "echo typed ahead\r");
+  EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.finish(), 0);
+  const int refusal = row_starting(terminal, "Invalid command line parameters!");
+  ASSERT_GT(refusal, 1);
+  EXPECT_EQ(terminal.row_text(refusal - 1), padded("$ " KESTROVAN_PROGRAM " X:1", 80));
+  expect_row(terminal, refusal, {{"Invalid command line parameters!", 28}}, -1);
+  EXPECT_EQ(terminal.row_text(refusal + 1), padded("$ echo typed ahead", 80));
+}
+
 // A run in the background has nobody at its console: no key wait after its
 // report, no question where the cursor is before its refusal, the modes left
 // alone, and nothing on the way that stops it.

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "errors/fatal_error.hpp"
+#include "recording_display.hpp"
 #include "test_site.hpp"
 
 namespace kestrovan {
@@ -16,42 +15,9 @@ namespace {
 
 using test_support::test_site;
 
-std::string hex(attribute colour) {
-  char digits[3];
-  std::snprintf(digits, sizeof digits, "%02X", colour);
-  return digits;
-}
+using test_support::recording_display;
 
-std::string at(int row, int column) { return std::to_string(row) + "," + std::to_string(column); }
-
-// What the screen tells its display, one line per call.
-class recording_display final : public screen_display {
- public:
-  int width() const noexcept override { return 0; }
-  int height() const noexcept override { return 0; }
-  cursor_position start() const noexcept override { return {1, 1}; }
-  void show_cleared(attribute blank) override { calls.push_back("cleared " + hex(blank)); }
-  void show_cells(int row, int column, std::string_view text, attribute colour) override {
-    calls.push_back("cells " + at(row, column) + " " + std::string(text) + " " + hex(colour));
-  }
-  void show_line_end(bool scrolled, attribute blank) override {
-    calls.push_back(scrolled ? "scrolled " + hex(blank) : "line end");
-  }
-  void show_cursor_placed(int row, int column) override { calls.push_back("cursor " + at(row, column)); }
-  void show_given_back(int row, int first_column, int last_column) override {
-    calls.push_back("given back row " + std::to_string(row) + " columns " + std::to_string(first_column) + "-" +
-                    std::to_string(last_column));
-  }
-  void show_given_back_to_end(int row, int column) override {
-    calls.push_back("given back from " + at(row, column) + " to the end");
-  }
-
-  // The calls since the last time.
-  std::vector<std::string> taken() { return std::exchange(calls, {}); }
-
- private:
-  std::vector<std::string> calls;
-};
+std::string hex(attribute colour) { return recording_display::hex(colour); }
 
 std::string xs(int count) { return std::string(static_cast<std::size_t>(count), 'x'); }
 
