@@ -88,6 +88,10 @@ TEST(CursorQuery, AsksOnlyWithoutTypeAheadAndReadsNoFurtherThanTheAnswer) {
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
     const auto typed = static_cast<ssize_t>(c.typed_ahead.size());
     ASSERT_EQ(write(master, c.typed_ahead.data(), c.typed_ahead.size()), typed);
+    if (typed > 0) {
+      pollfd arrived{slave, POLLIN, 0};  // the terminal passes keys on in its own time
+      ASSERT_EQ(poll(&arrived, 1, 2000), 1);
+    }
     std::string question;
     ssize_t answered = 0;
     std::thread terminal([&] {
