@@ -7,6 +7,7 @@
 #include "console/text_console.hpp"
 #include "errors/fatal_error.hpp"
 #include "gamedata/sector_file.hpp"
+#include "platform/clock.hpp"
 #include "random.hpp"
 
 namespace kestrovan {
