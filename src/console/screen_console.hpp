@@ -8,8 +8,9 @@
 
 namespace kestrovan {
 
-// The console when standard output is the screen: the cell screen, shown on
-// the display as each operation ends, while the session holds the screen.
+// The console when standard output is the screen: the screen's state, its
+// changes shown on the display as each operation ends, while the session
+// holds the screen.
 // The session is taken in turn around each operation and told when the
 // screen is handed back for good. Both outlive the console.
 class screen_console : public text_console {
