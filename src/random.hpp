@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.hpp"
+#include "time_of_day.hpp"
 
 namespace kestrovan {
 

@@ -16,8 +16,23 @@ void plain_console::set_colour(int colour_number, call_site where) {
   attribute_ = colour_attribute(colour_number, where);
 }
 
-void plain_console::show_text(std::string_view text) { write(lines_.bytes_of(text, false)); }
+void plain_console::show_text(std::string_view text) { show(text, false); }
 
-void plain_console::show_line(std::string_view text) { write(lines_.bytes_of(text, true)); }
+void plain_console::show_line(std::string_view text) { show(text, true); }
+
+void plain_console::show(std::string_view text, bool line_end) {
+  pending_.clear();
+  if (starts_new_line(text.size(), column_, width_)) {
+    pending_ += "\r\n";
+    column_ = 1;
+  }
+  pending_ += text;
+  column_ += static_cast<int>(text.size());
+  if (line_end) {
+    pending_ += "\r\n";
+    column_ = 1;
+  }
+  write(pending_);
+}
 
 }  // namespace kestrovan

@@ -6,51 +6,36 @@
 
 namespace kestrovan {
 
-screen::screen(int width, int height, int cursor_row, int cursor_column, screen_display* display)
-    : width_(width),
-      height_(height),
-      row_(cursor_row),
-      column_(cursor_column),
-      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
-      display_(display) {
-  start_at(cursor_row, cursor_column);
+screen::screen(int width, int height, cursor_position cursor, screen_display& display)
+    : width_(width), height_(height), row_(cursor.row), column_(cursor.column), display_(display) {
+  start_at(cursor);
 }
 
-void screen::start_at(int cursor_row, int cursor_column) {
-  row_ = cursor_row;
-  column_ = cursor_column;
+void screen::start_at(cursor_position cursor) {
+  row_ = cursor.row;
+  column_ = cursor.column;
   if (row_ >= height_) {
     // The bottom row stays untouched: what would be shown there goes to the
     // last row of the text window, after the window has made room.
-    scroll_window(light_grey_on_black);
+    note_scrolled_in();
     row_ = height_ - 1;
-    if (display_) {
-      display_->show_line_end(true, light_grey_on_black);
-      display_->show_cursor_placed(row_, column_);
-    }
+    display_.show_line_end(true, light_grey_on_black);
+    display_.show_cursor_placed(row_, column_);
   }
 }
 
-void screen::blank_rows(int first, int last, attribute blank) noexcept {
-  std::fill(row_cells(first), row_cells(last + 1), cell{' ', blank});
-}
-
-void screen::scroll_window(attribute blank) {
-  const int last = height_ - 1;
-  std::copy(row_cells(2), row_cells(last + 1), row_cells(1));
-  blank_rows(last, last, blank);
+void screen::note_scrolled_in() {
   if (cleared_) return;
-  if (scrolled_in_.size() == static_cast<std::size_t>(last)) scrolled_in_.erase(scrolled_in_.begin());
+  if (scrolled_in_.size() == static_cast<std::size_t>(height_ - 1)) scrolled_in_.erase(scrolled_in_.begin());
   scrolled_in_.emplace_back(width_ + 1, 0);
 }
 
 void screen::clear_screen() {
-  blank_rows(1, height_, attribute_);
   row_ = 1;
   column_ = 1;
   cleared_ = true;
   scrolled_in_.clear();
-  if (display_) display_->show_cleared(attribute_);
+  display_.show_cleared(attribute_);
 }
 
 attribute colour_attribute(int colour_number, call_site where) {
@@ -65,24 +50,21 @@ void screen::set_colour(int colour_number, call_site where) {
 void screen::line_end() {
   const bool scrolled = row_ >= height_ - 1;
   if (scrolled) {
-    scroll_window(attribute_);
+    note_scrolled_in();
     row_ = height_ - 1;
   } else {
     ++row_;
   }
   column_ = 1;
-  if (display_) display_->show_line_end(scrolled, attribute_);
+  display_.show_line_end(scrolled, attribute_);
 }
 
 void screen::show_text(std::string_view text) {
-  const auto room = static_cast<std::size_t>(width_ - (column_ - 1));
-  if (text.size() > room && column_ != 1) line_end();
+  if (starts_new_line(text.size(), column_, width_)) line_end();
   // Row by row: each piece fills the row from the cursor at most to column W.
   while (!text.empty()) {
     if (column_ == width_ + 1) line_end();
     const std::size_t piece = std::min(text.size(), static_cast<std::size_t>(width_ - column_ + 1));
-    cell* out = row_cells(row_) + (column_ - 1);
-    for (std::size_t i = 0; i < piece; ++i) out[i] = cell{text[i], attribute_};
     // Text only goes on the cursor's row: the last one that scrolled in, once
     // one has.
     if (!scrolled_in_.empty() && row_ == height_ - 1) {
@@ -90,7 +72,7 @@ void screen::show_text(std::string_view text) {
       first = std::min(first, column_);
       last = std::max(last, column_ + static_cast<int>(piece) - 1);
     }
-    if (display_) display_->show_cells(row_, column_, text.substr(0, piece), attribute_);
+    display_.show_cells(row_, column_, text.substr(0, piece), attribute_);
     column_ += static_cast<int>(piece);
     text.remove_prefix(piece);
   }
@@ -99,22 +81,21 @@ void screen::show_text(std::string_view text) {
 void screen::give_back_blanks() {
   if (given_back_) return;
   given_back_ = true;
-  if (!display_) return;
   if (cleared_) {
     if (column_ <= width_) {
-      display_->show_given_back_to_end(row_, column_);
+      display_.show_given_back_to_end(row_, column_);
     } else if (row_ < height_) {
-      display_->show_given_back_to_end(row_ + 1, 1);
+      display_.show_given_back_to_end(row_ + 1, 1);
     }
     return;
   }
   int row = height_ - static_cast<int>(scrolled_in_.size());
   for (const auto& [first, last] : scrolled_in_) {
     if (first > last) {
-      display_->show_given_back(row, 1, width_);
+      display_.show_given_back(row, 1, width_);
     } else {
-      if (first > 1) display_->show_given_back(row, 1, first - 1);
-      if (last < width_) display_->show_given_back(row, last + 1, width_);
+      if (first > 1) display_.show_given_back(row, 1, first - 1);
+      if (last < width_) display_.show_given_back(row, last + 1, width_);
     }
     ++row;
   }

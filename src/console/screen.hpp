@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "errors/fatal_error.hpp"
 
 namespace kestrovan {
+
+class terminal_session;
 
 // The standard text attribute of a cell: foreground in bits 0-3, background
 // in bits 4-6, blink in bit 7.
@@ -27,6 +31,14 @@ constexpr attribute attribute_of(int foreground_colour, int background_colour) n
 // call", raised at `where`.
 attribute colour_attribute(int colour_number, call_site where);
 
+// The fit test of both routes: a text longer than the rest of a line of
+// `width` columns starts a new line, unless `column` is 1. A column past the
+// end of the line leaves no room.
+constexpr bool starts_new_line(std::size_t length, int column, int width) noexcept {
+  const int room = column <= width ? width - (column - 1) : 0;
+  return column != 1 && length > static_cast<std::size_t>(room);
+}
+
 // A place on the screen, counted from row 1, column 1 at the top left.
 struct cursor_position {
   int row;
@@ -34,17 +46,23 @@ struct cursor_position {
   friend bool operator==(const cursor_position&, const cursor_position&) = default;
 };
 
-struct cell {
-  char character = ' ';
-  attribute colour = light_grey_on_black;
-  friend bool operator==(const cell&, const cell&) = default;
-};
-
-// Whoever makes the screen's changes visible. The screen tells it each change
-// as it happens; rows and columns count from 1.
+// Whoever makes the screen's changes visible: a terminal, a console. The
+// screen tells it each change as it happens; rows and columns count from 1.
+// The screen console asks it for the screen's size and start, has it show
+// what is pending once per operation, and hands it back at the end.
 class screen_display {
  public:
   virtual ~screen_display() = default;
+
+  // The screen as the run finds it: its size, and where its cursor stands.
+  virtual int width() const noexcept = 0;
+  virtual int height() const noexcept = 0;
+  virtual cursor_position start() const noexcept = 0;
+  // Where the output starts after all, asked only when text comes before the
+  // screen is cleared (the refusal), within the session. Nothing when the
+  // start above holds.
+  virtual std::optional<cursor_position> cursor_to_start(const terminal_session&) noexcept { return std::nullopt; }
+
   // Every row blank in `blank`; the cursor at row 1, column 1.
   virtual void show_cleared(attribute blank) = 0;
   // `text` written from (row, column) on, all within the row.
@@ -61,16 +79,30 @@ class screen_display {
   // the screen. The cursor stays where it is.
   virtual void show_given_back(int row, int first_column, int last_column) = 0;
   virtual void show_given_back_to_end(int row, int column) = 0;
+
+  // Shows what is pending, in one piece: once per operation.
+  virtual void flush() noexcept {}
+  // The screen was handed back and taken again meanwhile (a stop and a
+  // continue), which reset its colours: the next text sends its own again.
+  virtual void taken_again() noexcept {}
+  // The display's own colours again, for plain text written straight to it
+  // afterwards (the report).
+  virtual void abandon_output() noexcept {}
+  // Everything back as found: colours, cursor. Once only; afterwards nothing
+  // more is shown.
+  virtual void hand_back() noexcept {}
 };
 
 // The character-cell screen: W columns by H rows, the text window (rows 1 to
 // H - 1) in which text is shown and scrolled, the cursor and the current
-// attribute. It does no I/O; a display, when given, is told of every change.
+// attribute. It keeps no cells (the display has them), only what the
+// hand-back needs: whether the screen was cleared, and the rows that
+// scrolled in since, with the columns written in them. It does no I/O; the
+// display is told of every change.
 class screen {
  public:
-  // Starts with the cursor where it was found (as start_at). The cells hold
-  // blanks in light grey on black until something is shown.
-  screen(int width, int height, int cursor_row, int cursor_column, screen_display* display = nullptr);
+  // Starts with the cursor where it was found (as start_at).
+  screen(int width, int height, cursor_position cursor, screen_display& display);
 
   int width() const noexcept { return width_; }
   int height() const noexcept { return height_; }
@@ -79,16 +111,12 @@ class screen {
   // starts a new line, this one does not yet (deferred wrap).
   int cursor_column() const noexcept { return column_; }
   attribute current_attribute() const noexcept { return attribute_; }
-  const cell& at(int row, int column) const noexcept {
-    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
-                  static_cast<std::size_t>(column - 1)];
-  }
 
   // The cursor where it was found, for a screen that has shown nothing yet:
   // a cursor on the bottom row scrolls the text window up by one row (its new
   // row blank in light grey on black, whatever the colour) and starts on row
   // H - 1.
-  void start_at(int cursor_row, int cursor_column);
+  void start_at(cursor_position cursor);
 
   void clear_screen();
   // 0..31; anything else is "Illegal function call".
@@ -105,25 +133,21 @@ class screen {
   void give_back_blanks();
 
  private:
-  // Counted in ptrdiff_t: a terminal's rows times columns can pass INT_MAX.
-  cell* row_cells(int row) noexcept {
-    return cells_.data() + static_cast<std::ptrdiff_t>(row - 1) * static_cast<std::ptrdiff_t>(width_);
-  }
-  void blank_rows(int first, int last, attribute blank) noexcept;
-  void scroll_window(attribute blank);
+  // The text window scrolled: a row came in at its foot.
+  void note_scrolled_in();
 
   int width_;
   int height_;
   int row_;
   int column_;
   attribute attribute_ = light_grey_on_black;
-  std::vector<cell> cells_;
-  screen_display* display_;
+  screen_display& display_;
   // Everything on the screen is the run's since it was cleared.
   bool cleared_ = false;
   // Without a clear: the rows at the foot of the text window that scrolled in,
   // from the top down, each with the first and last column written in it
-  // (first > last: none). At most H - 1 of them.
+  // (first > last: none). One per line end that scrolled, and at most H - 1:
+  // bounded by what the run shows, whatever the size of the screen.
   std::vector<std::pair<int, int>> scrolled_in_;
   bool given_back_ = false;
 };

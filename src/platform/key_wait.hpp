@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 
 #include "platform/session.hpp"
 
@@ -29,7 +30,10 @@ struct key_wait_channel {
 // terminal, has nobody at its console). Only then is a key awaited.
 bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 
-// Writes a line end and "Hit any key to return to system", pauses, discards
+// What the key wait writes before it waits: a line end and the prompt.
+inline constexpr std::string_view key_wait_prompt = "\r\nHit any key to return to system";
+
+// Writes key_wait_prompt, pauses, discards
 // the keys typed so far and waits for one key, which is neither echoed nor
 // used; every byte of that key is read, so nothing of it is left for the
 // shell. Ctrl-C and the other signal keys count as keys. The console's modes

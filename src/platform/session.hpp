@@ -23,10 +23,6 @@ class terminal_session {
   terminal_session(const terminal_session&) = delete;
   terminal_session& operator=(const terminal_session&) = delete;
 
-  // Whether stops and ends are handled: on POSIX, standard output is a
-  // terminal; never on Windows, which has no job control.
-  bool handles_stops() const noexcept { return job_control_; }
-
   // A console operation holds the turn, so that a hand-back from outside the
   // run (the Windows console's close event, on a thread of its own) comes
   // between two operations, never inside one.
@@ -38,9 +34,6 @@ class terminal_session {
   // The screen is handed back for good: from now on a stop or an end leaves
   // it alone. With the turn held.
   void screen_handed_back() noexcept;
-
- private:
-  bool job_control_ = false;
 };
 
 }  // namespace kestrovan

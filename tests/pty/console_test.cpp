@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -172,6 +173,48 @@ bool same_modes(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The cells that the screen's calls to its display make: what a terminal
+// shows of them, cell by cell.
+class cell_model final : public screen_display {
+ public:
+  struct cell {
+    char character = ' ';
+    attribute colour = light_grey_on_black;
+  };
+
+  cell_model(int width, int height)
+      : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+  const cell& at(int row, int column) const { return cells_[index(row, column)]; }
+
+  int width() const noexcept override { return width_; }
+  int height() const noexcept override { return height_; }
+  cursor_position start() const noexcept override { return {height_, 1}; }
+  void show_cleared(attribute blank) override { std::fill(cells_.begin(), cells_.end(), cell{' ', blank}); }
+  void show_cells(int row, int column, std::string_view text, attribute colour) override {
+    for (const char character : text) cells_[index(row, column++)] = {character, colour};
+  }
+  void show_line_end(bool scrolled, attribute blank) override {
+    if (!scrolled) return;
+    // Rows 2 to H - 1 move up by one; row H - 1 comes in blank.
+    std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(index(2, 1)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(index(height_, 1)), cells_.begin());
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(index(height_ - 1, 1)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(index(height_, 1)), cell{' ', blank});
+  }
+  void show_cursor_placed(int, int) override {}
+  void show_given_back(int, int, int) override {}
+  void show_given_back_to_end(int, int) override {}
+
+ private:
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
+  }
+
+  int width_;
+  int height_;
+  std::vector<cell> cells_;
+};
+
 // bash as the user has it, with job control, on the terminal.
 run_options interactive_shell(const scratch_directory& game) {
   run_options options;
@@ -213,7 +256,8 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
     terminal.feed(screen_before(height, "kestrovan X:1 M:500"));
     ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game)), 0);
 
-    screen expected(width, height, height, 1);
+    cell_model cells(width, height);
+    screen expected(width, height, cells.start(), cells);
     expected.clear_screen();
     for (const auto& op : noon_run()) {
       expected.set_colour(op.colour, test_site);
@@ -222,7 +266,7 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
     }
     for (int row = 1; row <= height; ++row) {
       for (int column = 1; column <= width; ++column) {
-        const cell& want = expected.at(row, column);
+        const cell_model::cell& want = cells.at(row, column);
         const screen_cell got = terminal.cell(row, column);
         EXPECT_EQ(got.character, static_cast<char32_t>(want.character)) << row << "," << column;
         // From the cursor on, the blanks are given back to the terminal's
@@ -300,6 +344,29 @@ TEST(ConsoleOnTerminal, TrueColourTerminalGetsTheVgaPalette) {
     EXPECT_EQ(got.background_rgb, 0x000000u) << c.row << "," << c.column;
   }
   expect_handed_back(terminal, 11, 1);
+}
+
+// Keys typed ahead of a refused command line are the shell's too: the run
+// does not ask the terminal where its cursor is while they wait, and starts
+// as on a terminal that does not answer, on a row of its own at the foot of
+// the text window. At the foot of a full screen those are the cells that an
+// answer gives.
+TEST(ConsoleOnTerminal, KeysTypedAheadOfARefusalAreLeftForTheShell) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  terminal.feed(screen_before(25, "earlier"));  // the shell's prompt comes on the bottom row
+  terminal.start(interactive_shell(game));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+  terminal.type(KESTROVAN_PROGRAM " X:1\r"
+                "echo typed ahead\r");
+  EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.finish(), 0);
+  const int refusal = row_starting(terminal, "Invalid command line parameters!");
+  ASSERT_GT(refusal, 1);
+  EXPECT_EQ(terminal.row_text(refusal - 1), padded("$ " KESTROVAN_PROGRAM " X:1", 80));
+  expect_row(terminal, refusal, {{"Invalid command line parameters!", 28}}, -1);
+  EXPECT_EQ(terminal.row_text(refusal + 1), padded("$ echo typed ahead", 80));
 }
 
 TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/fatal_error.hpp"
+#include "recording_display.hpp"
 #include "test_site.hpp"
 
 namespace kestrovan {
@@ -14,109 +15,105 @@ namespace {
 
 using test_support::test_site;
 
-// The characters of one row, as a text.
-std::string row_text(const screen& s, int row) {
-  std::string text;
-  for (int column = 1; column <= s.width(); ++column) text += s.at(row, column).character;
-  return text;
-}
+using test_support::recording_display;
+
+std::string hex(attribute colour) { return recording_display::hex(colour); }
+
+std::string xs(int count) { return std::string(static_cast<std::size_t>(count), 'x'); }
 
 TEST(Screen, FitTestAndDeferredWrap) {
   const struct {
-    int column;       // where the cursor stands before show_text
-    int length;       // of the text, all 'x'
-    int first_row;    // where the first character lands
-    int first_column;
-    int end_row;      // the cursor afterwards
+    int column;  // where the cursor stands on row 5 of 80 x 25 before show_text
+    int length;  // of the text, all 'x'
+    std::vector<std::string> calls;
+    int end_row;  // the cursor afterwards
     int end_column;
   } cases[] = {
-      {60, 30, 6, 1, 6, 31},   // room 21 < 30: a new line first
-      {51, 30, 5, 51, 5, 81},  // exactly the room: same line, cursor at W + 1
-      {81, 0, 0, 0, 5, 81},    // an empty text never starts a new line
-      {81, 1, 6, 1, 6, 2},     // the wrap deferred from column W happens now
-      {1, 80, 5, 1, 5, 81},    // a whole row from column 1
-      {1, 81, 5, 1, 6, 2},     // longer than W at column 1: no line end first
-      {10, 100, 6, 1, 7, 21},  // too long for the room: new line, then rows filled
-      {80, 1, 5, 80, 5, 81},
+      {60, 30, {"line end", "cells 6,1 " + xs(30) + " 07"}, 6, 31},  // room 21 < 30: a new line first
+      {51, 30, {"cells 5,51 " + xs(30) + " 07"}, 5, 81},              // exactly the room: the cursor at W + 1
+      {81, 0, {}, 5, 81},                                              // an empty text never starts a new line
+      {81, 1, {"line end", "cells 6,1 x 07"}, 6, 2},                   // the wrap deferred from column W
+      {1, 80, {"cells 5,1 " + xs(80) + " 07"}, 5, 81},                 // a whole row from column 1
+      {1, 81, {"cells 5,1 " + xs(80) + " 07", "line end", "cells 6,1 x 07"}, 6, 2},  // no line end first
+      {10, 100, {"line end", "cells 6,1 " + xs(80) + " 07", "line end", "cells 7,1 " + xs(20) + " 07"}, 7, 21},
+      {80, 1, {"cells 5,80 x 07"}, 5, 81},
   };
   for (const auto& c : cases) {
-    screen s(80, 25, 5, c.column);
-    s.show_text(std::string(static_cast<std::size_t>(c.length), 'x'));
-    EXPECT_EQ(s.cursor_row(), c.end_row) << c.column << " " << c.length;
-    EXPECT_EQ(s.cursor_column(), c.end_column) << c.column << " " << c.length;
-    if (c.length > 0) {
-      EXPECT_EQ(s.at(c.first_row, c.first_column).character, 'x') << c.column << " " << c.length;
-    }
+    SCOPED_TRACE("column " + std::to_string(c.column) + ", length " + std::to_string(c.length));
+    recording_display display;
+    screen s(80, 25, {5, c.column}, display);
+    s.show_text(xs(c.length));
+    EXPECT_EQ(display.taken(), c.calls);
+    EXPECT_EQ(s.cursor_row(), c.end_row);
+    EXPECT_EQ(s.cursor_column(), c.end_column);
   }
 }
 
-TEST(Screen, TextOfExactlyTheRoomThenLineEndUsesOneRow) {
-  screen s(80, 25, 1, 1);
-  s.show_text(std::string(80, 'a'));
-  s.line_end();
-  s.show_text("b");
-  EXPECT_EQ(row_text(s, 1), std::string(80, 'a'));
-  EXPECT_EQ(s.at(2, 1).character, 'b');
-  EXPECT_EQ(s.cursor_row(), 2);
-  EXPECT_EQ(s.cursor_column(), 2);
-}
-
-TEST(Screen, EmptyLineAtColumnOneLeavesAnEmptyRow) {
-  screen s(80, 25, 3, 1);
-  s.line_end();
-  s.show_text("z");
-  EXPECT_EQ(row_text(s, 3), std::string(80, ' '));
-  EXPECT_EQ(s.at(4, 1).character, 'z');
-}
-
-TEST(Screen, LineEndOnLastWindowRowScrollsTheWindowOnly) {
-  screen s(10, 5, 1, 1);
-  s.set_colour(12, test_site);
-  s.clear_screen();  // every row, the bottom one too, blank in 0C
-  s.set_colour(3, test_site);
-  for (const char* line : {"one", "two", "three", "four", "five"}) {
-    s.show_text(line);
-    s.line_end();
+// Rows 1 to 4 of a screen of 10 x 5 are the text window; row 5 is never
+// shown on.
+TEST(Screen, LinesAndScrolling) {
+  const struct {
+    const char* name;
+    cursor_position start;
+    std::function<void(screen&)> run;
+    std::vector<std::string> calls;
+    cursor_position end;
+  } cases[] = {
+      {"a text of exactly the room, then a line end, uses one row", {1, 1},
+       [](screen& s) {
+         s.show_text("abcdefghij");
+         s.line_end();
+         s.show_text("k");
+       },
+       {"cells 1,1 abcdefghij 07", "line end", "cells 2,1 k 07"}, {2, 2}},
+      {"an empty line at column 1 leaves an empty row", {3, 1},
+       [](screen& s) {
+         s.line_end();
+         s.show_text("z");
+       },
+       {"line end", "cells 4,1 z 07"}, {4, 2}},
+      {"a line end on the last row of the window scrolls it in the current colour", {1, 1},
+       [](screen& s) {
+         s.set_colour(12, test_site);
+         s.clear_screen();
+         s.set_colour(3, test_site);
+         for (const char* line : {"one", "two", "three", "four", "five"}) {
+           s.show_text(line);
+           s.line_end();
+         }
+       },
+       {"cleared 0C", "cells 1,1 one 03", "line end", "cells 2,1 two 03", "line end", "cells 3,1 three 03", "line end",
+        "cells 4,1 four 03", "scrolled 03", "cells 4,1 five 03", "scrolled 03"},
+       {4, 1}},
+      {"a wrap on the last row of the window scrolls", {4, 7},
+       [](screen& s) { s.show_text("abcdef"); },
+       {"scrolled 07", "cells 4,1 abcdef 07"}, {4, 7}},
+      {"a wrap within a word on the last row", {4, 1},
+       [](screen& s) { s.show_text("abcdefghijklm"); },
+       {"cells 4,1 abcdefghij 07", "scrolled 07", "cells 4,1 klm 07"}, {4, 4}},
+      {"a start on the bottom row scrolls in light grey and keeps the column", {5, 4},
+       [](screen& s) {
+         s.set_colour(28, test_site);
+         s.show_text("ab");
+       },
+       {"scrolled 07", "cursor 4,4", "cells 4,4 ab 8C"}, {4, 6}},
+      {"clearing blanks in the current colour and homes the cursor", {3, 6},
+       [](screen& s) {
+         s.show_text("text");
+         s.set_colour(10, test_site);
+         s.clear_screen();
+       },
+       {"cells 3,6 text 07", "cleared 0A"}, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recording_display display;
+    screen s(10, 5, c.start, display);
+    c.run(s);
+    EXPECT_EQ(display.taken(), c.calls);
+    EXPECT_EQ(s.cursor_row(), c.end.row);
+    EXPECT_EQ(s.cursor_column(), c.end.column);
   }
-  EXPECT_EQ(row_text(s, 1), "three     ");
-  EXPECT_EQ(row_text(s, 2), "four      ");
-  EXPECT_EQ(row_text(s, 3), "five      ");
-  EXPECT_EQ(row_text(s, 4), "          ");
-  EXPECT_EQ(s.at(4, 1).colour, 0x03);  // the blank row takes the current attribute
-  EXPECT_EQ(row_text(s, 5), "          ");
-  EXPECT_EQ(s.at(5, 1).colour, 0x0C);  // the bottom row is never touched
-  EXPECT_EQ(s.cursor_row(), 4);
-  EXPECT_EQ(s.cursor_column(), 1);
-}
-
-TEST(Screen, WrapOnLastWindowRowScrolls) {
-  screen s(4, 3, 2, 1);
-  s.show_text("abcdef");
-  EXPECT_EQ(row_text(s, 1), "abcd");
-  EXPECT_EQ(row_text(s, 2), "ef  ");
-  EXPECT_EQ(s.cursor_row(), 2);
-  EXPECT_EQ(s.cursor_column(), 3);
-}
-
-TEST(Screen, StartOnBottomRowScrollsAndKeepsTheColumn) {
-  screen s(10, 5, 5, 4);
-  EXPECT_EQ(s.cursor_row(), 4);
-  EXPECT_EQ(s.cursor_column(), 4);
-  s.set_colour(28, test_site);
-  s.show_text("ab");
-  EXPECT_EQ(row_text(s, 4), "   ab     ");
-  EXPECT_EQ(s.at(4, 4).colour, 0x8C);
-  EXPECT_EQ(row_text(s, 5), "          ");
-}
-
-TEST(Screen, ClearingBlanksAllRowsAndHomesTheCursor) {
-  screen s(80, 25, 10, 40);
-  s.show_text("text");
-  s.clear_screen();
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column) ASSERT_EQ(s.at(row, column), (cell{' ', 0x07})) << row;
-  EXPECT_EQ(s.cursor_row(), 1);
-  EXPECT_EQ(s.cursor_column(), 1);
 }
 
 TEST(Screen, ColourNumbersGiveAttributesOnBlack) {
@@ -126,18 +123,20 @@ TEST(Screen, ColourNumbersGiveAttributesOnBlack) {
   } cases[] = {{28, 0x8C}, {12, 0x0C}, {8, 0x08}, {13, 0x0D}, {11, 0x0B}, {3, 0x03},
                {10, 0x0A}, {0, 0x00}, {15, 0x0F}, {16, 0x80}, {31, 0x8F}, {7, 0x07}};
   for (const auto& c : cases) {
-    screen s(80, 25, 1, 1);
+    recording_display display;
+    screen s(80, 25, {1, 1}, display);
     s.set_colour(c.colour, test_site);
     EXPECT_EQ(s.current_attribute(), c.expected) << c.colour;
-    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_TRUE(display.taken().empty()) << c.colour;  // nothing shows until text comes
     s.show_text("q");
-    EXPECT_EQ(s.at(1, 1).colour, c.expected) << c.colour;
+    EXPECT_EQ(display.taken(), std::vector<std::string>{"cells 1,1 q " + hex(c.expected)}) << c.colour;
   }
 }
 
 TEST(Screen, ColourOutsideRangeIsIllegalFunctionCall) {
   for (const int colour : {-1, 32, 255}) {
-    screen s(80, 25, 1, 1);
+    recording_display display;
+    screen s(80, 25, {1, 1}, display);
     constexpr call_site call{0x0123};
     try {
       s.set_colour(colour, call);
@@ -150,53 +149,36 @@ TEST(Screen, ColourOutsideRangeIsIllegalFunctionCall) {
   }
 }
 
-// A display that notes only what the screen gives back.
-class given_back_cells final : public screen_display {
- public:
-  void show_cleared(attribute) override {}
-  void show_cells(int, int, std::string_view, attribute) override {}
-  void show_line_end(bool, attribute) override {}
-  void show_cursor_placed(int, int) override {}
-  void show_given_back(int row, int first_column, int last_column) override {
-    noted.push_back("row " + std::to_string(row) + " columns " + std::to_string(first_column) + "-" +
-                    std::to_string(last_column));
-  }
-  void show_given_back_to_end(int row, int column) override {
-    noted.push_back("from " + std::to_string(row) + "," + std::to_string(column) + " to the end");
-  }
-  std::vector<std::string> noted;
-};
-
 // On a screen of 10 x 5 (text window rows 1 to 4): what a run blanked and
 // wrote nothing into goes back to the user's colours; the rows it found keep
 // what they held.
 TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
   const struct {
     const char* name;
-    int row, column;  // where the cursor was found
+    cursor_position start;  // where the cursor was found
     std::function<void(screen&)> run;
     std::vector<std::string> given_back;
   } cases[] = {
-      {"cleared, ended with a line end", 3, 5,
+      {"cleared, ended with a line end", {3, 5},
        [](screen& s) {
          s.clear_screen();
          s.show_text("ab");
          s.line_end();
        },
-       {"from 2,1 to the end"}},
-      {"cleared, ended inside a row", 3, 5,
+       {"given back from 2,1 to the end"}},
+      {"cleared, ended inside a row", {3, 5},
        [](screen& s) {
          s.clear_screen();
          s.show_text("ab");
        },
-       {"from 1,3 to the end"}},
-      {"cleared, ended in column W + 1", 3, 5,
+       {"given back from 1,3 to the end"}},
+      {"cleared, ended in column W + 1", {3, 5},
        [](screen& s) {
          s.clear_screen();
          s.show_text("0123456789");
        },
-       {"from 2,1 to the end"}},
-      {"cleared, then scrolled", 3, 5,
+       {"given back from 2,1 to the end"}},
+      {"cleared, then scrolled", {3, 5},
        [](screen& s) {
          s.clear_screen();
          for (int line = 0; line < 6; ++line) {
@@ -204,54 +186,70 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
            s.line_end();
          }
        },
-       {"from 4,1 to the end"}},
-      {"scrolled, then cleared", 5, 1,
+       {"given back from 4,1 to the end"}},
+      {"scrolled, then cleared", {5, 1},
        [](screen& s) {
          s.show_text("ab");
          s.line_end();
          s.clear_screen();
          s.show_text("x");
        },
-       {"from 1,2 to the end"}},
-      {"a line below the cursor, nothing scrolled", 2, 1,
+       {"given back from 1,2 to the end"}},
+      {"a line below the cursor, nothing scrolled", {2, 1},
        [](screen& s) {
          s.show_text("abc");
          s.line_end();
        },
        {}},
-      {"from the bottom row: two rows scrolled in", 5, 1,
+      {"from the bottom row: two rows scrolled in", {5, 1},
        [](screen& s) {
          s.show_text("abc");
          s.line_end();
        },
-       {"row 3 columns 4-10", "row 4 columns 1-10"}},
-      {"from the bottom row in column 4", 5, 4, [](screen& s) { s.show_text("ab"); },
-       {"row 4 columns 1-3", "row 4 columns 6-10"}},
-      {"from the last row of the window: the row found keeps its end", 4, 1,
+       {"given back row 3 columns 4-10", "given back row 4 columns 1-10"}},
+      {"from the bottom row in column 4", {5, 4}, [](screen& s) { s.show_text("ab"); },
+       {"given back row 4 columns 1-3", "given back row 4 columns 6-10"}},
+      {"from the last row of the window: the row found keeps its end", {4, 1},
        [](screen& s) {
          s.show_text("abc");
          s.line_end();
        },
-       {"row 4 columns 1-10"}},
-      {"a text wider than the window", 5, 1, [](screen& s) { s.show_text(std::string(15, 'w')); },
-       {"row 4 columns 6-10"}},
-      {"more rows scrolled in than the window holds", 5, 1,
+       {"given back row 4 columns 1-10"}},
+      {"a text wider than the window", {5, 1}, [](screen& s) { s.show_text(std::string(15, 'w')); },
+       {"given back row 4 columns 6-10"}},
+      {"more rows scrolled in than the window holds", {5, 1},
        [](screen& s) {
          for (int line = 0; line < 6; ++line) s.line_end();
        },
-       {"row 1 columns 1-10", "row 2 columns 1-10", "row 3 columns 1-10", "row 4 columns 1-10"}},
+       {"given back row 1 columns 1-10", "given back row 2 columns 1-10", "given back row 3 columns 1-10",
+        "given back row 4 columns 1-10"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    given_back_cells display;
-    screen s(10, 5, c.row, c.column, &display);
+    recording_display display;
+    screen s(10, 5, c.start, display);
     c.run(s);
+    display.taken();
     s.give_back_blanks();
-    EXPECT_EQ(display.noted, c.given_back);
-    display.noted.clear();
+    EXPECT_EQ(display.taken(), c.given_back);
     s.give_back_blanks();  // once only
-    EXPECT_TRUE(display.noted.empty());
+    EXPECT_TRUE(display.taken().empty());
   }
+}
+
+// The most a terminal can report is 65535 by 65535: the screen keeps no cell
+// of it, and its rows times columns pass INT_MAX.
+TEST(Screen, HugeTerminal) {
+  recording_display display;
+  screen s(65535, 65535, {65535, 65534}, display);
+  s.set_colour(28, test_site);
+  s.show_text("ab");  // exactly the room of the last window row
+  EXPECT_EQ(s.cursor_column(), 65536);
+  s.line_end();
+  s.give_back_blanks();
+  EXPECT_EQ(display.taken(), (std::vector<std::string>{"scrolled 07", "cursor 65534,65534", "cells 65534,65534 ab 8C",
+                                                       "scrolled 8C", "given back row 65533 columns 1-65533",
+                                                       "given back row 65534 columns 1-65535"}));
 }
 
 }  // namespace

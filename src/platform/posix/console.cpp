@@ -15,13 +15,13 @@
 
 namespace kestrovan {
 
-stream_route::~stream_route() {
+plain_route::~plain_route() {
   if (screen_fd_ >= 0) ::close(screen_fd_);
 }
 
-void stream_route::write(std::string_view bytes) noexcept { write_all(fd_, bytes); }
+void plain_route::write(std::string_view bytes) noexcept { write_all(fd_, bytes); }
 
-bool stream_route::clear(attribute blank) noexcept {
+bool plain_route::clear(attribute blank) {
   if (screen_fd_ < 0) return false;
   std::string clearing;
   append_attribute(clearing, blank, depth_);
@@ -30,7 +30,7 @@ bool stream_route::clear(attribute blank) noexcept {
   return true;
 }
 
-void stream_route::give_back() noexcept { write_all(screen_fd_, "\033[0m\033[J"); }
+void plain_route::give_back() noexcept { write_all(screen_fd_, "\033[0m\033[J"); }
 
 namespace {
 
@@ -44,27 +44,27 @@ bool takes_control_sequences() noexcept {
 std::unique_ptr<text_console> open_text_console(int fd, terminal_session& session) {
   const bool sequences = takes_control_sequences();
   // The session has asked already whether fd is a terminal.
-  if (session.handles_stops()) {
+  if (output_is_terminal(session)) {
     // Plain text on a terminal that takes no control sequences.
-    if (!sequences) return std::make_unique<stream_route>(fd, find_terminal_size(fd).width);
+    if (!sequences) return std::make_unique<plain_route>(fd, find_terminal_size(fd).width);
     // Where the cursor is matters only to text shown before the screen is
     // cleared (the refusal): the terminal is asked then, and only then.
     const terminal_size size = find_terminal_size(fd);
-    auto console = std::make_unique<screen_console<terminal, terminal_session>>(
-        session, fd, size, cursor_position{1, 1}, colour_depth_of_environment());
+    auto console =
+        std::make_unique<screen_route<terminal>>(session, fd, size, cursor_position{1, 1}, colour_depth_of_environment());
     hold_screen(session, fd, terminal::take_sequence(size.height), terminal::restore_sequence);
     return console;
   }
   // Redirected: the terminal, when there is one, still gives the width and
   // has its screen cleared.
   const int screen_fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (screen_fd < 0) return std::make_unique<stream_route>(fd);
+  if (screen_fd < 0) return std::make_unique<plain_route>(fd);
   const int width = find_terminal_size(screen_fd).width;
   if (!sequences) {
     ::close(screen_fd);
-    return std::make_unique<stream_route>(fd, width);
+    return std::make_unique<plain_route>(fd, width);
   }
-  return std::make_unique<stream_route>(fd, width, screen_fd, colour_depth_of_environment());
+  return std::make_unique<plain_route>(fd, width, screen_fd, colour_depth_of_environment());
 }
 
 }  // namespace kestrovan

@@ -8,17 +8,17 @@ namespace kestrovan {
 // The plain route on POSIX: the bytes go to fd; the screen is the terminal
 // on screen_fd (owned, closed at the end), when there is one, cleared with
 // control sequences and its colours reset after.
-class stream_route final : public plain_console {
+class plain_route final : public plain_console {
  public:
-  explicit stream_route(int fd, int width = 80, int screen_fd = -1, colour_depth depth = colour_depth::ansi) noexcept
+  explicit plain_route(int fd, int width = 80, int screen_fd = -1, colour_depth depth = colour_depth::ansi) noexcept
       : plain_console(width), fd_(fd), screen_fd_(screen_fd), depth_(depth) {}
-  ~stream_route() override;
-  stream_route(const stream_route&) = delete;
-  stream_route& operator=(const stream_route&) = delete;
+  ~plain_route() override;
+  plain_route(const plain_route&) = delete;
+  plain_route& operator=(const plain_route&) = delete;
 
  private:
   void write(std::string_view bytes) noexcept override;
-  bool clear(attribute blank) noexcept override;
+  bool clear(attribute blank) override;
   void give_back() noexcept override;
 
   int fd_;

@@ -54,15 +54,9 @@ constexpr errno_row creating_rows[] = {
     {EMLINK, n::too_many_files},
 };
 
-// Reading a record, or learning the file's length before a write.
-constexpr errno_row reading_rows[] = {
+// Reading a record, or learning the file's length before a write; writing.
+constexpr errno_row positioning_rows[] = {
     {EINVAL, n::bad_record_number},  // a position that cannot be reached
-    {EOVERFLOW, n::bad_record_number},
-    {ESPIPE, n::bad_record_number},
-};
-
-constexpr errno_row writing_rows[] = {
-    {EINVAL, n::bad_record_number},
     {EOVERFLOW, n::bad_record_number},
     {ESPIPE, n::bad_record_number},
 };
@@ -200,20 +194,20 @@ created create_file(const file_system_calls& calls, const char* name) noexcept {
 moved read_at(const file_system_calls& calls, handle file, std::uint8_t* bytes, std::size_t count,
               std::int64_t offset) noexcept {
   const ssize_t got = calls.pread(static_cast<int>(file), bytes, count, static_cast<off_t>(offset));
-  if (got < 0) return failed(reading_rows, errno);
+  if (got < 0) return failed(positioning_rows, errno);
   return {got};
 }
 
 moved write_at(const file_system_calls& calls, handle file, const std::uint8_t* bytes, std::size_t count,
                std::int64_t offset) noexcept {
   const ssize_t put = calls.pwrite(static_cast<int>(file), bytes, count, static_cast<off_t>(offset));
-  if (put < 0) return failed(writing_rows, errno);
+  if (put < 0) return failed(positioning_rows, errno);
   return {put};
 }
 
 moved file_length(const file_system_calls& calls, handle file) noexcept {
   struct stat status {};
-  if (calls.fstat(static_cast<int>(file), &status) != 0) return {-1, error_for(reading_rows, errno)};
+  if (calls.fstat(static_cast<int>(file), &status) != 0) return {-1, error_for(positioning_rows, errno)};
   return {status.st_size};
 }
 

@@ -13,17 +13,14 @@
 namespace kestrovan {
 namespace {
 
+// What the buffer always has room for once it is written out: the short
+// sequences of the report and the hand-back, which must not allocate.
+constexpr std::size_t kept_room = 64;
+
 void append_number(std::string& out, int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
-}
-
-termios quiet_modes(termios modes) noexcept {
-  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
 }
 
 // CGA colour order to ANSI colour order: CGA 1 is blue, ANSI 1 red.
@@ -91,11 +88,11 @@ terminal::terminal(int fd, terminal_size size, cursor_position cursor, colour_de
       depth_(depth),
       row_(cursor.row),
       column_(cursor.column),
-      pending_(take_sequence(size.height)) {}
+      pending_(take_sequence(size.height)) {
+  pending_.reserve(kept_room);
+}
 
 std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept {
-  // The keyboard side of the terminal: standard input when it is a
-  // terminal, else the controlling terminal.
   int input_fd = STDIN_FILENO;
   int opened = -1;
   if (!isatty(input_fd)) {
@@ -105,12 +102,8 @@ std::optional<cursor_position> ask_cursor_position(const terminal_session& sessi
   }
   std::optional<cursor_position> found;
   {
-    changed_modes quiet(session, input_fd, quiet_modes);
-    if (quiet.in_force()) {
-      tcflush(input_fd, TCIFLUSH);
-      write_all(output_fd, "\033[6n\033[c");
-      found = read_cursor_position(input_fd);
-    }
+    changed_modes quiet(session, input_fd, cursor_query_modes);
+    if (quiet.in_force()) found = query_cursor_position(input_fd, output_fd);
   }
   if (opened >= 0) ::close(opened);
   return found;
@@ -194,9 +187,20 @@ void terminal::show_line_end(bool scrolled, attribute blank) {
 
 void terminal::show_cursor_placed(int row, int column) { place_cursor(row, column); }
 
-void terminal::use_default_colours() {
+void terminal::append_kept(std::string_view bytes) noexcept {
+  if (bytes.size() > pending_.capacity() - pending_.size()) {
+    flush();
+    if (bytes.size() > pending_.capacity()) {
+      write_all(fd_, bytes);
+      return;
+    }
+  }
+  pending_.append(bytes);
+}
+
+void terminal::use_default_colours() noexcept {
   if (attribute_ == -2) return;
-  pending_ += "\033[0m";
+  append_kept("\033[0m");
   attribute_ = -2;
 }
 
@@ -248,7 +252,7 @@ void terminal::hand_back() noexcept {
   handed_back_ = true;
   // The cursor is saved and restored around the scroll region reset, which
   // homes it: it stays after the last text, whoever wrote that.
-  pending_ += restore_sequence;
+  append_kept(restore_sequence);
   flush();
 }
 

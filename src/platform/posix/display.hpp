@@ -21,12 +21,13 @@ colour_depth colour_depth_of_environment() noexcept;
 // explicit background).
 void append_attribute(std::string& out, attribute colour, colour_depth depth);
 
-// Asks the terminal on output_fd where its cursor is: type-ahead discarded,
-// then a cursor report request and a device attributes request, whose answer
-// marks the end; echo and line editing are off only meanwhile. Nothing when
-// the terminal does not answer within about half a second, or when the run
-// is not in the terminal's foreground. It reads the keyboard: ask only when
-// the answer matters.
+// Asks the terminal on output_fd where its cursor is (query_cursor_position),
+// from its keyboard side: standard input when it is a terminal, else the
+// controlling terminal, with echo and line editing off only meanwhile.
+// Nothing when the terminal does not answer, when keys typed ahead wait in
+// its input (they are left for whoever reads next), or when the run is not in
+// the terminal's foreground. It reads the keyboard: ask only when the answer
+// matters.
 std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept;
 
 // The screen realised on a terminal with ECMA-48 / xterm control sequences.
@@ -42,15 +43,15 @@ class terminal final : public screen_display {
   terminal(const terminal&) = delete;
   terminal& operator=(const terminal&) = delete;
 
-  int width() const noexcept { return size_.width; }
-  int height() const noexcept { return size_.height; }
-  int start_row() const noexcept { return row_; }
-  int start_column() const noexcept { return column_; }
+  int width() const noexcept override { return size_.width; }
+  int height() const noexcept override { return size_.height; }
+  cursor_position start() const noexcept override { return {row_, column_}; }
   // Where the terminal says its cursor is, within the screen, which it
-  // follows from then on. A terminal that does not say is taken to have it
-  // on the bottom row, as after a command at the foot of a full screen:
-  // output then starts on a row of its own and overwrites nothing.
-  std::optional<cursor_position> cursor_to_start(const terminal_session& session) noexcept;
+  // follows from then on. A terminal that does not say, or that is not asked
+  // because keys typed ahead wait in its input, is taken to have it on the
+  // bottom row, as after a command at the foot of a full screen: output then
+  // starts on a row of its own and overwrites nothing.
+  std::optional<cursor_position> cursor_to_start(const terminal_session& session) noexcept override;
 
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
@@ -61,19 +62,14 @@ class terminal final : public screen_display {
   void show_given_back_to_end(int row, int column) override;
 
   // Writes what is pending; a failed write is ignored.
-  void flush() noexcept;
+  void flush() noexcept override;
+  void taken_again() noexcept override { attribute_ = -1; }
   // The terminal's colours back to its defaults, for plain text written
   // straight to the terminal afterwards.
-  void abandon_output() noexcept;
+  void abandon_output() noexcept override;
   // Colours reset, cursor visible, whole screen as scroll region; the cursor
   // stays where the terminal has it. Once only.
-  void hand_back() noexcept;
-
-  // Where the terminal says its cursor is, before anything is shown.
-  void cursor_found(cursor_position cursor) noexcept;
-  // The terminal was handed back and taken again meanwhile (a stop and a
-  // continue), which reset its colours: the next text sends its own again.
-  void taken_again() noexcept { attribute_ = -1; }
+  void hand_back() noexcept override;
 
   // The bytes that the start sends (for a terminal of `height` rows), and
   // those that hand_back() sends.
@@ -81,9 +77,14 @@ class terminal final : public screen_display {
   static constexpr std::string_view restore_sequence = "\0337\033[r\0338\033[0m\033[?25h";
 
  private:
+  // Where the terminal says its cursor is, before anything is shown.
+  void cursor_found(cursor_position cursor) noexcept;
   void place_cursor(int row, int column);
   void use_attribute(attribute colour);
-  void use_default_colours();
+  void use_default_colours() noexcept;
+  // Appends without allocating: writes what is pending first when the room
+  // kept for this is short.
+  void append_kept(std::string_view bytes) noexcept;
   // `erase` (an erasing control sequence) at (row, column), the cursor left
   // where it is.
   void erase_at(int row, int column, std::string_view erase);

@@ -56,7 +56,7 @@ void wait_for_key(const terminal_session& session, const key_wait_channel& chann
   // The key modes go on before the prompt: a key typed once the prompt shows
   // is not echoed onto the report.
   changed_modes waiting(session, channel.input_fd, key_modes);
-  write_all(channel.output_fd, "\r\nHit any key to return to system");
+  write_all(channel.output_fd, key_wait_prompt);
   sleep_whole(::nanosleep, channel.pause.count());
   tcflush(channel.input_fd, TCIFLUSH);
   // When the modes cannot be set, no key is awaited: with echo and line

@@ -46,6 +46,8 @@ struct guarded_signal {
 };
 guarded_signal guarded[] = {{SIGTERM, end_on_signal},  {SIGHUP, end_on_signal},  {SIGTSTP, stop_on_signal},
                             {SIGTTIN, stop_on_signal}, {SIGTTOU, stop_on_signal}, {SIGCONT, continue_on_signal}};
+// Standard output is a terminal: the session handles stops and ends.
+bool output_terminal = false;
 // The interrupt keys' signals, ignored meanwhile.
 struct sigaction previous_interrupt {};
 struct sigaction previous_quit {};
@@ -180,10 +182,11 @@ void changed_modes::restore(int when) noexcept {
   if (in_foreground(fd_)) set_modes(fd_, when, found_);
 }
 
-terminal_session::terminal_session(int output_fd) noexcept : job_control_(isatty(output_fd) == 1) {
+terminal_session::terminal_session(int output_fd) noexcept {
+  output_terminal = isatty(output_fd) == 1;
   ignore_signal(SIGINT, previous_interrupt);
   ignore_signal(SIGQUIT, previous_quit);
-  if (!job_control_) return;
+  if (!output_terminal) return;
   const signals_held holding;
   for (auto& signal : guarded) {
     // A signal ignored when the run started stays ignored.
@@ -194,7 +197,7 @@ terminal_session::terminal_session(int output_fd) noexcept : job_control_(isatty
 }
 
 terminal_session::~terminal_session() {
-  if (job_control_) {
+  if (output_terminal) {
     const signals_held holding;
     held.screen_held = false;
     for (auto& signal : guarded) {
@@ -212,6 +215,8 @@ void terminal_session::lock() noexcept {}
 void terminal_session::unlock() noexcept {}
 
 int terminal_session::continues() const noexcept { return held.continues; }
+
+bool output_is_terminal(const terminal_session&) noexcept { return output_terminal; }
 
 void terminal_session::screen_handed_back() noexcept {
   const signals_held holding;

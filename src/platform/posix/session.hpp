@@ -11,6 +11,10 @@ namespace kestrovan {
 // What the session hands back on a stop or an end and takes again on a
 // continue, besides the interrupt keys (session.cpp).
 
+// Whether standard output, as the session found it, is a terminal: only then
+// are stops and ends handled.
+bool output_is_terminal(const terminal_session& session) noexcept;
+
 // The screen on fd is the run's: a stop or an end sends `give_back`, a
 // continue `take` (at most 64 bytes each), until screen_handed_back.
 void hold_screen(const terminal_session& session, int fd, std::string_view take, std::string_view give_back) noexcept;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/posix/write_all.hpp"
+
 namespace kestrovan {
 
 terminal_size find_terminal_size(int fd, terminal_size otherwise) noexcept {
@@ -58,21 +60,34 @@ int set_modes(int fd, int when, const termios& modes) noexcept {
   return result;
 }
 
-// Reads until the end of the answer, or until the terminal has said nothing
-// for half a second. The wait is counted by poll alone, so that a frozen
-// clock cannot make it endless; the number of reads is bounded too.
-std::optional<cursor_position> read_cursor_position(int input_fd) noexcept {
+termios cursor_query_modes(termios found) noexcept {
+  found.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
+  found.c_cc[VMIN] = 0;
+  found.c_cc[VTIME] = 5;
+  return found;
+}
+
+// Every wait is counted by poll or by the read's own timer, never by a clock
+// that could be frozen; the number of reads is bounded too.
+std::optional<cursor_position> query_cursor_position(int input_fd, int output_fd) noexcept {
+  int waiting = 0;
+  if (ioctl(input_fd, FIONREAD, &waiting) != 0 || waiting > 0) return std::nullopt;
+  write_all(output_fd, "\033[6n\033[c");
   char answer[256];
   std::size_t length = 0;
   cursor_answer read;
-  pollfd waiting{input_fd, POLLIN, 0};
-  for (int reads = 0; reads < 32 && length < sizeof answer && !read.complete; ++reads) {
-    const int ready = poll(&waiting, 1, 500);
+  for (std::size_t tries = 0; tries < 2 * sizeof answer && length < sizeof answer && !read.complete; ++tries) {
+    pollfd readable{input_fd, POLLIN, 0};
+    const int ready = poll(&readable, 1, 500);
     if (ready < 0 && errno == EINTR) continue;  // a stop and a continue
-    if (ready <= 0) break;
-    const ssize_t got = ::read(input_fd, answer + length, sizeof answer - length);
+    if (ready <= 0 || (readable.revents & (POLLERR | POLLHUP)) != 0) break;
+    // POLLNVAL: this system cannot poll the terminal (Darwin's /dev/tty),
+    // and the read's own timer bounds the wait instead.
+    if ((readable.revents & (POLLIN | POLLNVAL)) == 0) break;
+    const ssize_t got = ::read(input_fd, answer + length, 1);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    length += static_cast<std::size_t>(got);
+    ++length;
     read = read_cursor_answer({answer, length});
   }
   return read.position;

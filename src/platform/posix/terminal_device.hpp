@@ -31,9 +31,19 @@ struct cursor_answer {
 };
 cursor_answer read_cursor_answer(std::string_view answer) noexcept;
 
-// Reads the answer from input_fd until its end, or until the terminal has
-// said nothing for half a second.
-std::optional<cursor_position> read_cursor_position(int input_fd) noexcept;
+// The modes of the cursor query, made from those found: no echo, no line
+// editing, and a read that waits at most half a second for a byte (VMIN 0,
+// VTIME 5), so that a terminal that says nothing cannot hold it.
+termios cursor_query_modes(termios found) noexcept;
+
+// Asks the terminal where its cursor is: a cursor report request and a device
+// attributes request to output_fd, whose answer marks the end, then the
+// answer read from input_fd (in the cursor query's modes) byte by byte up to
+// its end, so that keys typed after it stay unread. Nothing, and no question,
+// when input is waiting already: those keys were typed ahead for whoever
+// reads next, and would come before any answer. Nothing when the terminal has
+// said nothing for half a second, or hangs up.
+std::optional<cursor_position> query_cursor_position(int input_fd, int output_fd) noexcept;
 
 // Whether the run has the terminal on fd to itself: false when another
 // process group has the terminal's foreground (a run started with &), for

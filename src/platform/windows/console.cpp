@@ -17,19 +17,19 @@ namespace {
 // console's window through `screen` (owned), when there is one, blanked
 // through the console API and given back in `found`, the attribute found at
 // the start.
-class stream_route final : public plain_console {
+class plain_route final : public plain_console {
  public:
-  stream_route(HANDLE output, int width, HANDLE screen, WORD found) noexcept
+  plain_route(HANDLE output, int width, HANDLE screen, WORD found) noexcept
       : plain_console(width), output_(output), screen_(screen), found_(found) {}
-  ~stream_route() override {
+  ~plain_route() override {
     if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
   }
-  stream_route(const stream_route&) = delete;
-  stream_route& operator=(const stream_route&) = delete;
+  plain_route(const plain_route&) = delete;
+  plain_route& operator=(const plain_route&) = delete;
 
  private:
   void write(std::string_view bytes) noexcept override { write_all(output_, bytes); }
-  bool clear(attribute blank) noexcept override {
+  bool clear(attribute blank) override {
     CONSOLE_SCREEN_BUFFER_INFO now;
     if (screen_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen_, &now)) return false;
     clear_window(screen_, now.srWindow, blank);
@@ -59,7 +59,7 @@ std::unique_ptr<text_console> open_text_console(int fd, terminal_session& sessio
   if (GetConsoleMode(output, &mode) && GetConsoleScreenBufferInfo(output, &found) && fits_screen(found)) {
     // A close event meanwhile waits until the display can be handed back.
     const std::lock_guard turn(session);
-    auto console = std::make_unique<screen_console<console_display, terminal_session>>(session, output, found);
+    auto console = std::make_unique<screen_route<console_display>>(session, output, found);
     hold_screen(session, console->display());
     return console;
   }
@@ -73,7 +73,7 @@ std::unique_ptr<text_console> open_text_console(int fd, terminal_session& sessio
     width = found.srWindow.Right - found.srWindow.Left + 1;
     colours = found.wAttributes;
   }
-  return std::make_unique<stream_route>(output, width, screen, colours);
+  return std::make_unique<plain_route>(output, width, screen, colours);
 }
 
 }  // namespace kestrovan

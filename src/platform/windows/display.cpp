@@ -33,8 +33,8 @@ console_display::console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFF
       window_(found.srWindow),
       found_cursor_(found.dwCursorPosition),
       found_attribute_(found.wAttributes),
-      row_(start_row()),
-      column_(start_column()) {
+      row_(start().row),
+      column_(start().column) {
   have_shape_ = GetConsoleCursorInfo(buffer_, &found_shape_) != 0;
   CONSOLE_CURSOR_INFO hidden{have_shape_ ? found_shape_.dwSize : 25, FALSE};
   SetConsoleCursorInfo(buffer_, &hidden);
@@ -42,10 +42,9 @@ console_display::console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFF
   SetConsoleCursorPosition(buffer_, cell_of(row_, column_));
 }
 
-int console_display::start_row() const noexcept { return std::clamp(found_cursor_.Y - window_.Top + 1, 1, height()); }
-
-int console_display::start_column() const noexcept {
-  return std::clamp(found_cursor_.X - window_.Left + 1, 1, width());
+cursor_position console_display::start() const noexcept {
+  return {std::clamp(found_cursor_.Y - window_.Top + 1, 1, height()),
+          std::clamp(found_cursor_.X - window_.Left + 1, 1, width())};
 }
 
 void console_display::place_cursor(int row, int column) noexcept {

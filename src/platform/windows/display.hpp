@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string_view>
 
 #include "console/screen.hpp"
@@ -34,19 +33,11 @@ class console_display final : public screen_display {
   console_display(const console_display&) = delete;
   console_display& operator=(const console_display&) = delete;
 
-  int width() const noexcept { return window_.Right - window_.Left + 1; }
-  int height() const noexcept { return window_.Bottom - window_.Top + 1; }
-  // The console's cursor within the window, clamped into it.
-  int start_row() const noexcept;
-  int start_column() const noexcept;
-  // The start above holds: the console says where its cursor is.
-  template <class Session>
-  std::optional<cursor_position> cursor_to_start(const Session&) const noexcept {
-    return std::nullopt;
-  }
-  // Every change is on the console already, and its colours stay as set.
-  void flush() noexcept {}
-  void taken_again() noexcept {}
+  int width() const noexcept override { return window_.Right - window_.Left + 1; }
+  int height() const noexcept override { return window_.Bottom - window_.Top + 1; }
+  // The console's cursor within the window, clamped into it: the console
+  // says where its cursor is, so the start holds.
+  cursor_position start() const noexcept override;
 
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
@@ -58,10 +49,10 @@ class console_display final : public screen_display {
 
   // The colours found at the start again, for plain text written straight to
   // the console afterwards.
-  void abandon_output() noexcept;
+  void abandon_output() noexcept override;
   // The colours and the cursor's shape as found, the cursor visible where
   // the output ended. Once only; afterwards nothing more is shown.
-  void hand_back() noexcept;
+  void hand_back() noexcept override;
 
  private:
   COORD cell_of(int row, int column) const noexcept {

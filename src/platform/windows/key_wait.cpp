@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/windows/display.hpp"
 #include "platform/windows/write_all.hpp"
 
 namespace kestrovan {
@@ -59,7 +58,7 @@ void wait_for_key(const terminal_session&, const key_wait_channel& channel) noex
   // Ctrl-C is read as a key instead of being signalled.
   DWORD saved = 0;
   const bool modes_set = GetConsoleMode(input, &saved) && SetConsoleMode(input, 0);
-  write_all(output, "\r\nHit any key to return to system");
+  write_all(output, key_wait_prompt);
   Sleep(milliseconds(channel.pause));
   if (modes_set) {
     FlushConsoleInputBuffer(input);

@@ -16,9 +16,9 @@ using test_support::test_site;
 
 // The screen is cleared in the current colour; at the hand-back what is
 // still blank from the terminal's cursor on goes back to its own colours.
-TEST(StreamRoute, ClearingGoesToTheScreenInTheCurrentColourOnly) {
+TEST(PlainRoute, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   written_bytes out, screen;
-  stream_route console(out.fd(), 80, dup(screen.fd()));  // the console owns the screen descriptor
+  plain_route console(out.fd(), 80, dup(screen.fd()));  // the console owns the screen descriptor
   console.show_text("ab");
   console.clear_screen();
   console.set_colour(11, test_site);
@@ -30,7 +30,7 @@ TEST(StreamRoute, ClearingGoesToTheScreenInTheCurrentColourOnly) {
   EXPECT_EQ(screen.taken(), "\033[0m\033[J");
   EXPECT_EQ(out.taken(), "");
 
-  stream_route not_cleared(out.fd(), 80, dup(screen.fd()));
+  plain_route not_cleared(out.fd(), 80, dup(screen.fd()));
   not_cleared.show_line("refused");
   not_cleared.hand_back();
   EXPECT_EQ(screen.taken(), "");

@@ -38,7 +38,7 @@ TEST_F(TerminalBytes, StartHidesCursorAndSetsTextWindowKeepingTheCursor) {
 
 TEST_F(TerminalBytes, NormalRunLines) {
   terminal t(out(), {80, 25}, {7, 3}, colour_depth::ansi);
-  screen s(80, 25, 7, 3, &t);
+  screen s(80, 25, {7, 3}, t);
   s.clear_screen();  // goes out together with the start
   t.flush();
   EXPECT_EQ(written(), "\033[?25l\0337\033[1;24r\0338\033[0;37;40m\033[2J\033[H");
@@ -111,7 +111,7 @@ TEST_F(TerminalBytes, OperationsFromWhereTheCursorWasFound) {
     terminal t(out(), c.size, c.start, colour_depth::ansi);
     t.flush();
     written();  // the start
-    screen s(c.size.width, c.size.height, c.start.row, c.start.column, &t);
+    screen s(c.size.width, c.size.height, c.start, t);
     c.run(s);
     t.flush();
     EXPECT_EQ(written(), c.expected);
@@ -120,7 +120,7 @@ TEST_F(TerminalBytes, OperationsFromWhereTheCursorWasFound) {
 
 TEST_F(TerminalBytes, ColoursResetBehindItsBackAreSentAgain) {
   terminal t(out(), {80, 25}, {1, 1}, colour_depth::ansi);
-  screen s(80, 25, 1, 1, &t);
+  screen s(80, 25, {1, 1}, t);
   s.set_colour(11, test_site);
   s.show_text("a");
   t.flush();
@@ -173,7 +173,7 @@ TEST_F(TerminalBytes, BlanksGivenBackAreErasedInTheTerminalsOwnColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     terminal t(out(), {80, 25}, c.start, colour_depth::ansi);
-    screen s(80, 25, c.start.row, c.start.column, &t);
+    screen s(80, 25, c.start, t);
     c.run(s);
     t.flush();
     written();

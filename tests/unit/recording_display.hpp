@@ -1,0 +1,73 @@
+#pragma once
+
+// A screen_display that keeps what reaches it, one line per call, for the
+// tests of the screen and of the screen console.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/screen.hpp"
+
+namespace kestrovan::test_support {
+
+class recording_display final : public screen_display {
+ public:
+  // A screen of width x height with its cursor at `start`; cursor_to_start
+  // answers `answer`.
+  recording_display(int width = 80, int height = 25, cursor_position start = {1, 1},
+                    std::optional<cursor_position> answer = std::nullopt)
+      : width_(width), height_(height), start_(start), answer_(answer) {}
+
+  int width() const noexcept override { return width_; }
+  int height() const noexcept override { return height_; }
+  cursor_position start() const noexcept override { return start_; }
+  std::optional<cursor_position> cursor_to_start(const terminal_session&) noexcept override {
+    calls_.emplace_back("cursor to start");
+    return answer_;
+  }
+
+  void show_cleared(attribute blank) override { calls_.push_back("cleared " + hex(blank)); }
+  void show_cells(int row, int column, std::string_view text, attribute colour) override {
+    calls_.push_back("cells " + at(row, column) + " " + std::string(text) + " " + hex(colour));
+  }
+  void show_line_end(bool scrolled, attribute blank) override {
+    calls_.push_back(scrolled ? "scrolled " + hex(blank) : "line end");
+  }
+  void show_cursor_placed(int row, int column) override { calls_.push_back("cursor " + at(row, column)); }
+  void show_given_back(int row, int first_column, int last_column) override {
+    calls_.push_back("given back row " + std::to_string(row) + " columns " + std::to_string(first_column) + "-" +
+                     std::to_string(last_column));
+  }
+  void show_given_back_to_end(int row, int column) override {
+    calls_.push_back("given back from " + at(row, column) + " to the end");
+  }
+
+  void flush() noexcept override { calls_.emplace_back("flush"); }
+  void taken_again() noexcept override { calls_.emplace_back("taken again"); }
+  void abandon_output() noexcept override { calls_.emplace_back("abandon output"); }
+  void hand_back() noexcept override { calls_.emplace_back("hand back"); }
+
+  // The calls since the last time.
+  std::vector<std::string> taken() { return std::exchange(calls_, {}); }
+
+  static std::string hex(attribute colour) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", colour);
+    return digits;
+  }
+
+ private:
+  static std::string at(int row, int column) { return std::to_string(row) + "," + std::to_string(column); }
+
+  int width_;
+  int height_;
+  cursor_position start_;
+  std::optional<cursor_position> answer_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace kestrovan::test_support
