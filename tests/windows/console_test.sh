@@ -271,23 +271,19 @@ if [ "$only" = break ]; then
   exit 0
 fi
 
-# run_at_80x25 [COLOUR], run_end_at_80x25 [COLOUR]: the rows of the run, in
-# its colours, or all in COLOUR.
 run_at_80x25() {
-  local o=${1:-}
-  row 80 "${o:-7}" "${o:-12}" "Kestrovan v1.00 - A TW2002 Kestrovan Generator."
-  row 80 "${o:-7}" "${o:-12}" "Tarnwick Support BBS: 555-0142 " "${o:-8}" "|" "${o:-13}" " (c) 2026 the Kestrovan developers"
-  row 80 "${o:-7}" "${o:-12}" "If you find this program useful, please make a donation to the author."
-  row 80 "${o:-7}"
-  row 80 "${o:-7}" "${o:-11}" "Opening Twdata.Dat for input/output..."
-  row 80 "${o:-7}" "${o:-3}" "Sector  551 Targetted for Fighter Toss"
+  row 80 7 12 "Kestrovan v1.00 - A TW2002 Kestrovan Generator."
+  row 80 7 12 "Tarnwick Support BBS: 555-0142 " 8 "|" 13 " (c) 2026 the Kestrovan developers"
+  row 80 7 12 "If you find this program useful, please make a donation to the author."
+  row 80 7
+  row 80 7 11 "Opening Twdata.Dat for input/output..."
+  row 80 7 3 "Sector  551 Targetted for Fighter Toss"
 }
 run_end_at_80x25() {
-  local o=${1:-}
-  row 80 "${o:-7}" "${o:-11}" " 233  Fighters invading sector  551 "
-  row 80 "${o:-7}" "${o:-3}" "Kestrovans engaging Toll Formation."
-  row 80 "${o:-7}"
-  row 80 "${o:-7}" "${o:-10}" "Done! "
+  row 80 7 11 " 233  Fighters invading sector  551 "
+  row 80 7 3 "Kestrovans engaging Toll Formation."
+  row 80 7
+  row 80 7 10 "Done! "
 }
 
 # The banner and the rest of the run in their colours; everything else
@@ -339,33 +335,6 @@ expect_picture "refusal" < <(
 )
 expect_cursor 2 1 1 "refusal"
 
-# NO_COLOR set and not empty: the same cells, all in the colours found, the
-# refusal steady as ever; the plain route's bytes as they were. Set but
-# empty, it asks for nothing.
-start 80 25 "NO_COLOR=1 $(program run X:1 M:500)"
-await_end "the run with NO_COLOR"
-expect_status 0 "run with NO_COLOR"
-expect_picture "run with NO_COLOR" < <(
-  run_at_80x25 $found
-  run_end_at_80x25 $found
-  after_run 80
-  blank_rows 80 12 25 $found
-)
-expect_run_cursor 11 "run with NO_COLOR"
-start 80 25 "NO_COLOR=1 $(program refusal)"
-await_end "the refusal with NO_COLOR"
-expect_status 2 "refusal with NO_COLOR"
-expect_picture "refusal with NO_COLOR" < <(
-  row 80 7 $found "Invalid command line parameters!"
-  blank_rows 80 2 25
-)
-start 80 25 "NO_COLOR= $(program refusal)"
-await_end "the refusal with NO_COLOR empty"
-expect_picture "refusal with NO_COLOR empty" < <(
-  row 80 7 12 "Invalid command line parameters!"
-  blank_rows 80 2 25
-)
-
 # The key wait: the prompt below the report, the cursor still hidden; Ctrl-C
 # typed at a terminal reaches the program under Wine as a signal, which the
 # run ignores; a key ends the wait and is not shown.
@@ -414,14 +383,11 @@ run_lines() {
     "Opening Twdata.Dat for input/output..." "Sector  551 Targetted for Fighter Toss" \
     " 233  Fighters invading sector  551 " "Kestrovans engaging Toll Formation." "" "Done! "
 }
-for no_colour in "" NO_COLOR=1; do
-  what="run, output redirected${no_colour:+, $no_colour}"
-  start 80 25 "$no_colour $(program run X:1 M:500) > out"
-  await_end "the $what"
-  expect_status 0 "$what"
-  cmp -s "$run/out" <(run_lines) || { fail "$what: the bytes differ"; od -c "$run/out" | head -20; }
-  expect_picture "$what" < <(after_run 80; blank_rows 80 2 25 $found)
-done
+start 80 25 "$(program run X:1 M:500) > out"
+await_end "the run with output redirected"
+expect_status 0 "run, output redirected"
+cmp -s "$run/out" <(run_lines) || { fail "run, output redirected: the bytes differ"; od -c "$run/out" | head -20; }
+expect_picture "run, output redirected" < <(after_run 80; blank_rows 80 2 25 $found)
 
 # The fit test takes the width of the console: 30 columns.
 start 30 8 "$(program run X:1 M:500) > out"
@@ -437,6 +403,42 @@ cmp -s "$run/out" <(printf '%s\r\n' "Kestrovan v1.00 - A TW2002 Kestrovan Genera
 run=$(mktemp -d "$scratch/run.XXXXXX")
 (cd "$run" && eval "$(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
 cmp -s "$run/out" <(run_lines) || { fail "run without a console: the bytes differ"; od -c "$run/out" | head -20; }
+
+# NO_COLOR set and not empty: the same cells, all in the colours found, the
+# refusal steady as ever, and the plain route's bytes as they were. Set but
+# empty, it asks for nothing.
+# in_colour COLOUR < PICTURE: the picture with every cell in COLOUR.
+in_colour() {
+  awk -F '|' -v OFS='|' -v fore="$(fore_of "$1")" -v back="$(back_of "$1")" \
+    '{ gsub(/./, fore, $(NF - 2)); gsub(/./, back, $(NF - 1)); print }'
+}
+start 80 25 "NO_COLOR=1 $(program run X:1 M:500)"
+await_end "the run with NO_COLOR"
+expect_status 0 "run with NO_COLOR"
+expect_picture "run with NO_COLOR" < <(
+  { run_at_80x25; run_end_at_80x25; } | in_colour $found
+  after_run 80
+  blank_rows 80 12 25 $found
+)
+expect_run_cursor 11 "run with NO_COLOR"
+start 80 25 "NO_COLOR=1 $(program refusal)"
+await_end "the refusal with NO_COLOR"
+expect_status 2 "refusal with NO_COLOR"
+expect_picture "refusal with NO_COLOR" < <(
+  row 80 7 $found "Invalid command line parameters!"
+  blank_rows 80 2 25
+)
+start 80 25 "NO_COLOR= $(program refusal)"
+await_end "the refusal with NO_COLOR empty"
+expect_picture "refusal with NO_COLOR empty" < <(
+  row 80 7 12 "Invalid command line parameters!"
+  blank_rows 80 2 25
+)
+start 80 25 "NO_COLOR=1 $(program run X:1 M:500) > out"
+await_end "the run with output redirected and NO_COLOR"
+expect_status 0 "run, output redirected, NO_COLOR"
+cmp -s "$run/out" <(run_lines) || { fail "run, output redirected, NO_COLOR: the bytes differ"; od -c "$run/out" | head -20; }
+expect_picture "run, output redirected, NO_COLOR" < <(after_run 80; blank_rows 80 2 25 $found)
 
 if $driver; then
   # The text window scrolls, the bottom row keeps what it held; a long text
