@@ -1,5 +1,5 @@
 # The Windows build (cmake/mingw-w64-x86_64.cmake): kestrovan.exe, a ZIP of
-# it with its README and manual, and its tests under Wine.
+# it with the texts for Windows, and its tests under Wine.
 
 # Everything is linked in, the threads library of the C++ runtime too: with
 # only -static-libstdc++ -static-libgcc the program needs libwinpthread-1.dll,
@@ -7,16 +7,30 @@
 # of Windows itself (KERNEL32, msvcrt).
 target_link_options(kestrovan PRIVATE -static -Wl,--gc-sections)
 
-# The ZIP (`cpack` in the build directory): the program, the README and the
-# manual page as plain text with CR LF line ends, rendered here by groff.
+# The ZIP (`cpack` in the build directory): one folder, the one that
+# README.txt names, with the program and the texts for Windows, all with CR LF
+# line ends: the operators' README.txt, the sample deploy.bat, the licence, and
+# the manual page as plain text, rendered here by groff. The sources of the
+# texts keep LF line ends (.gitattributes).
+set(kestrovan_zip_folder kestrovan-${PROJECT_VERSION}-windows-x86_64)
 install(TARGETS kestrovan RUNTIME DESTINATION . COMPONENT program)
-install(FILES README.md LICENSE DESTINATION . COMPONENT program)
+set(windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
+# README.txt names the folder and the version (@kestrovan_zip_folder@,
+# @PROJECT_VERSION@).
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${windows_texts}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/deploy.bat ${windows_texts}/deploy.bat @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${windows_texts}/README.txt ${windows_texts}/deploy.bat ${windows_texts}/LICENSE.txt
+        DESTINATION . COMPONENT program)
 find_program(KESTROVAN_GROFF groff)
-set(manual_text ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.txt)
+set(manual_text ${windows_texts}/kestrovan.txt)
 if(KESTROVAN_GROFF)
+  # Plain ASCII text: no hyphenation (HY=0), lines not stretched to the
+  # margin (.ad l before the page), no bold, underline or overstrike and no
+  # escape sequences (-P-cbou); tables through tbl.
   add_custom_command(OUTPUT ${manual_text}
-    COMMAND sh -c "'${KESTROVAN_GROFF}' -man -Tascii -P-cbou '${CMAKE_CURRENT_SOURCE_DIR}/man/kestrovan.1' | sed 's/$/\\r/' > '${manual_text}'"
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/kestrovan.1
+    COMMAND sh -c "printf '.ad l\\n' | '${KESTROVAN_GROFF}' -t -man -Tascii -rHY=0 -P-cbou - '${PROJECT_SOURCE_DIR}/man/kestrovan.1' | sed 's/$/\\r/' > '${manual_text}'"
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/kestrovan.1
     VERBATIM)
   add_custom_target(kestrovan_manual_text ALL DEPENDS ${manual_text})
   install(FILES ${manual_text} DESTINATION . COMPONENT program)
@@ -27,7 +41,7 @@ endif()
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kestrovan)
 set(CPACK_PACKAGE_VENDOR "Kestrovan developers")
-set(CPACK_PACKAGE_FILE_NAME kestrovan-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_PACKAGE_FILE_NAME ${kestrovan_zip_folder})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # Packed as a component, the files go into the ZIP sorted by name; else in
 # the order in which the file system lists the directory.

@@ -369,6 +369,63 @@ TEST(ConsoleOnTerminal, KeysTypedAheadOfARefusalAreLeftForTheShell) {
   EXPECT_EQ(terminal.row_text(refusal + 1), padded("$ echo typed ahead", 80));
 }
 
+// NO_COLOR set and not empty: the same run, cell for cell and byte for byte
+// on the plain route, but every cell in the terminal's own colours and none
+// blinking, 24-bit terminals too; set but empty, it asks for nothing.
+TEST(ConsoleOnTerminal, NoColorShowsTheSameTextInTheTerminalsOwnColours) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    bool redirected;
+    bool own_colours;
+  } cases[] = {
+      {"run", {"X:1", "M:500"}, {"NO_COLOR=1"}, false, true},
+      {"run on a 24-bit terminal", {"X:1", "M:500"}, {"NO_COLOR=yes", "COLORTERM=truecolor"}, false, true},
+      {"refusal", {"X:1"}, {"NO_COLOR=1"}, false, true},
+      {"run, output redirected", {"X:1", "M:500"}, {"NO_COLOR=1"}, true, true},
+      {"run, NO_COLOR empty", {"X:1", "M:500"}, {"NO_COLOR="}, false, false},
+      {"refusal, NO_COLOR empty", {"X:1"}, {"NO_COLOR="}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same run without NO_COLOR, as it is seen, and with it.
+    struct seen {
+      scratch_directory game;
+      vterm_session terminal{80, 25};
+      int status = -1;
+    } plain, asked;
+    for (const auto& [run, environment] : {std::pair{&plain, std::vector<std::string>{}}, std::pair{&asked, c.environment}}) {
+      run->terminal.feed(screen_before(13, "kestrovan"));
+      run_options options = kestrovan_with(c.arguments, run->game, environment);
+      if (c.redirected) options.standard_output = run->game.path() + "/out";
+      run->status = run->terminal.run(options);
+    }
+    EXPECT_EQ(asked.status, plain.status);
+    EXPECT_EQ(file_text(asked.game.path() + "/twdata.dat"), file_text(plain.game.path() + "/twdata.dat"));
+    if (c.redirected) {
+      EXPECT_EQ(file_text(asked.game.path() + "/out"), file_text(plain.game.path() + "/out"));
+    }
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(asked.terminal.row_text(row), plain.terminal.row_text(row)) << "row " << row;
+      for (int column = 1; column <= 80; ++column) {
+        const screen_cell got = asked.terminal.cell(row, column);
+        const screen_cell want = c.own_colours ? screen_cell{} : plain.terminal.cell(row, column);
+        EXPECT_EQ(got.foreground, want.foreground) << row << "," << column;
+        EXPECT_EQ(got.background, want.background) << row << "," << column;
+        EXPECT_EQ(got.blink, want.blink) << row << "," << column;
+        EXPECT_EQ(got.bold, want.bold) << row << "," << column;
+      }
+    }
+    if (c.own_colours) {
+      // No colour is ever sent, not even for a moment.
+      const std::regex colour_sequence("\033\\[(?!0m)[0-9;]*m");
+      EXPECT_FALSE(std::regex_search(asked.terminal.output(), colour_sequence));
+    }
+    expect_handed_back(asked.terminal, plain.terminal.cursor_row(), plain.terminal.cursor_column());
+  }
+}
+
 TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
   scratch_directory game;
   vterm_session terminal(80, 25);

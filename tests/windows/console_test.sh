@@ -378,6 +378,42 @@ run=$(mktemp -d "$scratch/run.XXXXXX")
 (cd "$run" && eval "$(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
 cmp -s "$run/out" <(run_lines) || { fail "run without a console: the bytes differ"; od -c "$run/out" | head -20; }
 
+# NO_COLOR set and not empty: the same cells, all in the colours found, the
+# refusal steady as ever, and the plain route's bytes as they were. Set but
+# empty, it asks for nothing.
+# in_colour COLOUR < PICTURE: the picture with every cell in COLOUR.
+in_colour() {
+  awk -F '|' -v OFS='|' -v fore="$(fore_of "$1")" -v back="$(back_of "$1")" \
+    '{ gsub(/./, fore, $(NF - 2)); gsub(/./, back, $(NF - 1)); print }'
+}
+start 80 25 "NO_COLOR=1 $(program run X:1 M:500)"
+await_end "the run with NO_COLOR"
+expect_status 0 "run with NO_COLOR"
+expect_picture "run with NO_COLOR" < <(
+  { run_at_80x25; run_end_at_80x25; } | in_colour $found
+  after_run 80
+  blank_rows 80 12 25 $found
+)
+expect_run_cursor 11 "run with NO_COLOR"
+start 80 25 "NO_COLOR=1 $(program refusal)"
+await_end "the refusal with NO_COLOR"
+expect_status 2 "refusal with NO_COLOR"
+expect_picture "refusal with NO_COLOR" < <(
+  row 80 7 $found "Invalid command line parameters!"
+  blank_rows 80 2 25
+)
+start 80 25 "NO_COLOR= $(program refusal)"
+await_end "the refusal with NO_COLOR empty"
+expect_picture "refusal with NO_COLOR empty" < <(
+  row 80 7 12 "Invalid command line parameters!"
+  blank_rows 80 2 25
+)
+start 80 25 "NO_COLOR=1 $(program run X:1 M:500) > out"
+await_end "the run with output redirected and NO_COLOR"
+expect_status 0 "run, output redirected, NO_COLOR"
+cmp -s "$run/out" <(run_lines) || { fail "run, output redirected, NO_COLOR: the bytes differ"; od -c "$run/out" | head -20; }
+expect_picture "run, output redirected, NO_COLOR" < <(after_run 80; blank_rows 80 2 25 $found)
+
 if $driver; then
   # The text window scrolls, the bottom row keeps what it held; a long text
   # goes on the next rows; after a full row the next text starts a new one,

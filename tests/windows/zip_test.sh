@@ -1,10 +1,12 @@
-# The ZIP that `cpack` makes in the Windows build: kestrovan.exe (stripped,
-# and it runs), the README, the licence and the manual as plain text with
-# CR LF line ends, all in one folder; the work files kept out of the build
-# directory.
+# The ZIP that `cpack` makes in the Windows build: one folder, the one that
+# README.txt names, with kestrovan.exe (stripped, and it runs), README.txt,
+# deploy.bat, LICENSE.txt and the manual as plain text, every text with CR LF
+# line ends; deploy.bat run by Wine's cmd in scratch game folders. The work
+# files are kept out of the build directory.
 #   bash tests/windows/zip_test.sh KESTROVAN_EXE WINE_PREFIX
 set -euo pipefail
 program=$(realpath "$1")
+prefix=$2
 build=$(dirname "$program")
 source_dir=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d /tmp/kestrovan-zip.XXXXXX)
@@ -23,27 +25,81 @@ zip=$scratch/packages/$folder.zip
 mkdir "$scratch/unpacked"
 (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
 held=$(cd "$scratch/unpacked" && find . -type f | sort | tr '\n' ' ')
-expected="./$folder/LICENSE ./$folder/README.md ./$folder/kestrovan.exe ./$folder/kestrovan.txt "
+expected="./$folder/LICENSE.txt ./$folder/README.txt ./$folder/deploy.bat ./$folder/kestrovan.exe ./$folder/kestrovan.txt "
 [ "$held" = "$expected" ] || fail "the ZIP holds $held"
 unpacked=$scratch/unpacked/$folder
 
-cmp -s "$unpacked/README.md" "$source_dir/README.md" || fail "README.md is not the README"
-cmp -s "$unpacked/LICENSE" "$source_dir/LICENSE" || fail "LICENSE is not the licence"
+# Every line ends with CR LF, the last one too: no bare LF, no CR elsewhere.
+for text in README.txt deploy.bat LICENSE.txt kestrovan.txt; do
+  file=$unpacked/$text
+  lines=$(tr -cd '\n' < "$file" | wc -c)
+  returns=$(tr -cd '\r' < "$file" | wc -c)
+  ends=$(grep -c $'\r$' "$file" || true)
+  [ "$lines" -gt 0 ] && [ "$returns" = "$lines" ] && [ "$ends" = "$lines" ] && [ "$(tail -c 1 "$file")" = "" ] ||
+    fail "$text: not every line ends with CR LF ($lines LF, $returns CR, $ends lines end with CR)"
+done
+
+crlf() { sed 's/$/\r/' "$1"; }
+cmp -s "$unpacked/LICENSE.txt" <(crlf "$source_dir/LICENSE") || fail "LICENSE.txt is not the licence"
+cmp -s "$unpacked/deploy.bat" <(crlf "$source_dir/packaging/windows/deploy.bat") || fail "deploy.bat is not the sample"
+readme=$unpacked/README.txt
+grep -qF "Unzipping $folder.zip makes the folder" "$readme" || fail "README.txt does not name the ZIP"
+named=$(grep -o 'kestrovan-[A-Za-z0-9._-]*' "$readme" | sed 's/\.zip$//; s/\.$//' | sort -u)
+[ "$named" = "$folder" ] || fail "README.txt names the folders $(echo $named), not $folder"
+grep -q '@' "$readme" && fail "README.txt holds a name left unreplaced: $(grep '@' "$readme")"
 
 manual=$unpacked/kestrovan.txt
-[ "$(grep -c $'\r$' "$manual")" = "$(wc -l < "$manual")" ] || fail "not every line of the manual ends with CR LF"
-grep -q $'[\b\033]' "$manual" && fail "the manual holds backspaces or escape sequences"
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "THE DATA FILE" OUTPUT "EXIT STATUS" EXAMPLES FILES COPYRIGHT; do
-  grep -qx "$heading"$'\r' "$manual" || fail "the manual has no section $heading"
-done
+LC_ALL=C grep -q $'[^\r -~]' "$manual" && fail "the manual holds other than printable ASCII: backspaces, escape sequences?"
+# The sections of the page, whatever it holds.
+while read -r heading; do
+  grep -qxF "$heading"$'\r' "$manual" || fail "the manual has no section $heading"
+done < <(sed -n 's/^\.SH *//p' "$source_dir/man/kestrovan.1" | tr -d '"')
+# No word is broken at a line end: a hyphen there stands in the page.
+while read -r word; do
+  grep -qF -e "$word" -e "${word/-/\\-}" "$source_dir/man/kestrovan.1" || fail "the manual hyphenates $word"
+done < <(awk '{ sub(/\r$/, "") }
+              previous != "" && match($0, /^ *[A-Za-z]+/) { print previous "-" substr($0, RSTART, RLENGTH) }
+              { previous = match($0, /[A-Za-z]+-$/) ? substr($0, RSTART, RLENGTH - 1) : "" }' "$manual" |
+           sed 's/ //g')
 
 [ "$(stat -c %s "$unpacked/kestrovan.exe")" -lt "$(stat -c %s "$program")" ] || fail "kestrovan.exe is not stripped"
 # The program from the ZIP refuses an empty command line.
 status=0
-(cd "$scratch" && sh "$source_dir/tests/windows/wine_run.sh" "$2" "$unpacked/kestrovan.exe" > out < /dev/null) ||
+(cd "$scratch" && sh "$source_dir/tests/windows/wine_run.sh" "$prefix" "$unpacked/kestrovan.exe" > out < /dev/null) ||
   status=$?
 [ "$status" = 2 ] || fail "kestrovan.exe from the ZIP: exit status $status"
 cmp -s "$scratch/out" <(printf 'Invalid command line parameters!\r\n') || fail "kestrovan.exe from the ZIP: $(cat -A "$scratch/out")"
+
+# deploy.bat as an operator sets it: its game folder and maximum changed, the
+# program the one beside it. It runs in the game folder or not at all, and
+# ends with the program's exit status, or 3.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+deploy() {  # deploy GAME_FOLDER MAXIMUM: the status; the output in $scratch/deployed
+  local setting
+  setting=$(windows_path "$1")
+  sed "s|^set \"GAME=.*\r\$|set \"GAME=${setting//\\/\\\\}\"\r|; s|^set \"MAXIMUM=.*\r\$|set \"MAXIMUM=${2//&/\\&}\"\r|" \
+    "$unpacked/deploy.bat" > "$unpacked/test.bat"
+  local status=0
+  (cd "$scratch" && timeout 120 sh "$source_dir/tests/windows/wine_run.sh" "$prefix" cmd /c \
+    "$(windows_path "$unpacked/test.bat")" > deployed 2> /dev/null < /dev/null) || status=$?
+  echo "$status"
+}
+mkdir "$scratch/empty" "$scratch/game"
+: > "$scratch/game/TWDATA.DAT"
+[ "$(deploy "$scratch/missing" M:500)" = 3 ] || fail "deploy.bat, no game folder: exit status not 3"
+[ -e "$scratch/missing" ] && fail "deploy.bat, no game folder: it was made"
+[ "$(deploy "$scratch/empty" M:500)" = 3 ] || fail "deploy.bat, no TWDATA.DAT: exit status not 3"
+grep -qF "no TWDATA.DAT in" "$scratch/deployed" || fail "deploy.bat, no TWDATA.DAT: $(cat "$scratch/deployed")"
+[ -z "$(ls "$scratch/empty")" ] || fail "deploy.bat, no TWDATA.DAT: it made $(ls "$scratch/empty")"
+# An & in the maximum reaches the program as it is: 500 in hexadecimal.
+status=$(deploy "$scratch/game" 'M:&H1F4')
+[ "$status" = 0 ] || fail "deploy.bat, M:&H1F4: exit status $status: $(cat "$scratch/deployed")"
+grep -qE $'^ [0-9]+  Fighters invading sector +[0-9]+ \r$' "$scratch/deployed" && grep -qxF $'Done! \r' "$scratch/deployed" ||
+  fail "deploy.bat, M:&H1F4: $(cat -A "$scratch/deployed")"
+[ -s "$scratch/game/TWDATA.DAT" ] || fail "deploy.bat, M:&H1F4: the data file was not written"
+status=$(deploy "$scratch/game" M:1E999)
+[ "$status" = 1 ] || fail "deploy.bat, a fatal error: exit status $status"
+grep -q '^Overflow in module KESTROV  at address ' "$scratch/deployed" || fail "deploy.bat, a fatal error: $(cat "$scratch/deployed")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

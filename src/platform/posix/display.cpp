@@ -51,6 +51,9 @@ void append_rgb(std::string& out, int selector, rgb colour) {
 }  // namespace
 
 colour_depth colour_depth_of_environment() noexcept {
+  // https://no-color.org: an empty value asks for nothing.
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (no_colour && *no_colour) return colour_depth::none;
   const char* announced = std::getenv("COLORTERM");
   if (announced && (std::strcmp(announced, "truecolor") == 0 || std::strcmp(announced, "24bit") == 0))
     return colour_depth::true_colour;
@@ -58,6 +61,10 @@ colour_depth colour_depth_of_environment() noexcept {
 }
 
 void append_attribute(std::string& out, attribute colour, colour_depth depth) {
+  if (depth == colour_depth::none) {
+    out += "\033[0m";
+    return;
+  }
   const int foreground = colour & 0x0F;
   const int background = (colour >> 4) & 0x07;
   out += "\033[0;";
@@ -137,6 +144,10 @@ void terminal::place_cursor(int row, int column) {
 }
 
 void terminal::use_attribute(attribute colour) {
+  if (depth_ == colour_depth::none) {
+    use_default_colours();
+    return;
+  }
   if (attribute_ == colour) return;
   append_attribute(pending_, colour, depth_);
   attribute_ = colour;

@@ -11,14 +11,16 @@
 namespace kestrovan {
 
 // How colour numbers reach the terminal: the 16 ANSI colours (SGR 30-37 and
-// 90-97), or the exact VGA text palette where the terminal takes 24-bit colour.
-enum class colour_depth { ansi, true_colour };
+// 90-97), the exact VGA text palette where the terminal takes 24-bit colour,
+// or not at all: every cell in the terminal's own colours, none blinking.
+enum class colour_depth { ansi, true_colour, none };
 
-// From the environment: 24-bit colour where COLORTERM announces it.
+// From the environment: none where NO_COLOR is set and not empty, whatever
+// COLORTERM says; else 24-bit colour where COLORTERM announces it.
 colour_depth colour_depth_of_environment() noexcept;
 
 // The control sequence that gives `colour` to what follows (always with an
-// explicit background).
+// explicit background), or the terminal's own colours at depth none.
 void append_attribute(std::string& out, attribute colour, colour_depth depth);
 
 // Asks the terminal on output_fd where its cursor is (query_cursor_position),

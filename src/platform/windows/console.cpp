@@ -15,12 +15,12 @@ namespace {
 
 // The plain route on Windows: the bytes go to `output`; the screen is the
 // console's window through `screen` (owned), when there is one, blanked
-// through the console API and given back in `found`, the attribute found at
-// the start.
+// through the console API (in `found`, the attribute found at the start, with
+// `own_colours`) and given back in `found`.
 class plain_route final : public plain_console {
  public:
-  plain_route(HANDLE output, int width, HANDLE screen, WORD found) noexcept
-      : plain_console(width), output_(output), screen_(screen), found_(found) {}
+  plain_route(HANDLE output, int width, HANDLE screen, WORD found, bool own_colours) noexcept
+      : plain_console(width), output_(output), screen_(screen), found_(found), own_colours_(own_colours) {}
   ~plain_route() override {
     if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
   }
@@ -32,7 +32,7 @@ class plain_route final : public plain_console {
   bool clear(attribute blank) override {
     CONSOLE_SCREEN_BUFFER_INFO now;
     if (screen_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen_, &now)) return false;
-    clear_window(screen_, now.srWindow, blank);
+    clear_window(screen_, now.srWindow, own_colours_ ? found_ : console_attribute(blank));
     return true;
   }
   void give_back() noexcept override {
@@ -43,11 +43,19 @@ class plain_route final : public plain_console {
   HANDLE output_;
   HANDLE screen_;
   WORD found_;
+  bool own_colours_;
 };
 
 // A screen of one row has no text window.
 bool fits_screen(const CONSOLE_SCREEN_BUFFER_INFO& info) noexcept {
   return info.srWindow.Bottom > info.srWindow.Top && info.srWindow.Right >= info.srWindow.Left;
+}
+
+// NO_COLOR (https://no-color.org) set and not empty: the run in the console's
+// own colours.
+bool own_colours_asked() noexcept {
+  wchar_t first[2];
+  return GetEnvironmentVariableW(L"NO_COLOR", first, 2) > 0;
 }
 
 }  // namespace
@@ -59,7 +67,7 @@ std::unique_ptr<text_console> open_text_console(int fd, terminal_session& sessio
   if (GetConsoleMode(output, &mode) && GetConsoleScreenBufferInfo(output, &found) && fits_screen(found)) {
     // A close event meanwhile waits until the display can be handed back.
     const std::lock_guard turn(session);
-    auto console = std::make_unique<screen_route<console_display>>(session, output, found);
+    auto console = std::make_unique<screen_route<console_display>>(session, output, found, own_colours_asked());
     hold_screen(session, console->display());
     return console;
   }
@@ -73,7 +81,7 @@ std::unique_ptr<text_console> open_text_console(int fd, terminal_session& sessio
     width = found.srWindow.Right - found.srWindow.Left + 1;
     colours = found.wAttributes;
   }
-  return std::make_unique<plain_route>(output, width, screen, colours);
+  return std::make_unique<plain_route>(output, width, screen, colours, own_colours_asked());
 }
 
 }  // namespace kestrovan

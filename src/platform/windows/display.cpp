@@ -23,16 +23,18 @@ void blank_window_from(HANDLE screen_buffer, const SMALL_RECT& window, COORD fro
   }
 }
 
-void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept {
-  blank_window_from(screen_buffer, window, {window.Left, window.Top}, console_attribute(blank));
+void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, WORD blank) noexcept {
+  blank_window_from(screen_buffer, window, {window.Left, window.Top}, blank);
   SetConsoleCursorPosition(screen_buffer, {window.Left, window.Top});
 }
 
-console_display::console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& found) noexcept
+console_display::console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& found,
+                                 bool own_colours) noexcept
     : buffer_(screen_buffer),
       window_(found.srWindow),
       found_cursor_(found.dwCursorPosition),
       found_attribute_(found.wAttributes),
+      own_colours_(own_colours),
       row_(start().row),
       column_(start().column) {
   have_shape_ = GetConsoleCursorInfo(buffer_, &found_shape_) != 0;
@@ -55,15 +57,15 @@ void console_display::place_cursor(int row, int column) noexcept {
 }
 
 void console_display::use_attribute(attribute colour) noexcept {
-  const WORD shown = console_attribute(colour);
-  if (attribute_ == shown) return;
-  SetConsoleTextAttribute(buffer_, shown);
-  attribute_ = shown;
+  const WORD wanted = shown(colour);
+  if (attribute_ == wanted) return;
+  SetConsoleTextAttribute(buffer_, wanted);
+  attribute_ = wanted;
 }
 
 void console_display::show_cleared(attribute blank) {
   if (handed_back_) return;
-  clear_window(buffer_, window_, blank);
+  clear_window(buffer_, window_, shown(blank));
   row_ = 1;
   column_ = 1;
 }
@@ -96,7 +98,7 @@ void console_display::show_line_end(bool scrolled, attribute blank) {
   const COORD top = cell_of(1, 1);
   if (window_bottom == 1) {
     // Scrolling a window of one row only blanks that row.
-    blank_cells(buffer_, top, static_cast<DWORD>(width()), console_attribute(blank));
+    blank_cells(buffer_, top, static_cast<DWORD>(width()), shown(blank));
   } else {
     // Rows 2 to H - 1 move up by one; the row they leave is filled.
     const SHORT last = static_cast<SHORT>(window_.Top + window_bottom - 1);
@@ -104,7 +106,7 @@ void console_display::show_line_end(bool scrolled, attribute blank) {
     const SMALL_RECT text_window{window_.Left, window_.Top, window_.Right, last};
     CHAR_INFO fill{};
     fill.Char.AsciiChar = ' ';
-    fill.Attributes = console_attribute(blank);
+    fill.Attributes = shown(blank);
     ScrollConsoleScreenBufferA(buffer_, &moved, &text_window, top, &fill);
   }
   place_cursor(window_bottom, 1);

@@ -12,9 +12,9 @@ namespace kestrovan {
 // background bright instead. A blinking colour is shown steady.
 constexpr WORD console_attribute(attribute colour) noexcept { return static_cast<WORD>(colour & 0x7F); }
 
-// Blanks every row of the visible window of the screen buffer in `blank` and
-// puts the cursor at its top left cell.
-void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, attribute blank) noexcept;
+// Blanks every row of the visible window of the screen buffer in the console
+// attribute `blank` and puts the cursor at its top left cell.
+void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, WORD blank) noexcept;
 
 // Blanks the cells of the window from `from` (a cell of the buffer) to its
 // bottom right corner in the console attribute `blank`; the cursor stays.
@@ -22,13 +22,14 @@ void blank_window_from(HANDLE screen_buffer, const SMALL_RECT& window, COORD fro
 
 // The cell screen realised on a Windows console screen buffer with the
 // console API: the visible window is the screen, its top left cell row 1,
-// column 1. The attribute byte of a cell is the console's own. Every change is
-// on the console when the call returns. The console's cursor follows the
+// column 1. The attribute byte of a cell is the console's own; with
+// `own_colours` every cell takes the attribute found at the start instead
+// (NO_COLOR). Every change is on the console when the call returns. The console's cursor follows the
 // screen's; it stands in column W while the screen's is at W + 1.
 class console_display final : public screen_display {
  public:
   // Hides the cursor; `found` is the buffer as the run found it.
-  console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& found) noexcept;
+  console_display(HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& found, bool own_colours) noexcept;
   ~console_display() override { hand_back(); }
   console_display(const console_display&) = delete;
   console_display& operator=(const console_display&) = delete;
@@ -58,6 +59,7 @@ class console_display final : public screen_display {
   COORD cell_of(int row, int column) const noexcept {
     return {static_cast<SHORT>(window_.Left + column - 1), static_cast<SHORT>(window_.Top + row - 1)};
   }
+  WORD shown(attribute colour) const noexcept { return own_colours_ ? found_attribute_ : console_attribute(colour); }
   void place_cursor(int row, int column) noexcept;
   void use_attribute(attribute colour) noexcept;
 
@@ -65,6 +67,7 @@ class console_display final : public screen_display {
   SMALL_RECT window_;
   COORD found_cursor_;
   WORD found_attribute_;
+  bool own_colours_;
   CONSOLE_CURSOR_INFO found_shape_{};
   bool have_shape_ = false;
   int row_;
