@@ -362,11 +362,11 @@ TEST(ConsoleOnTerminal, KeysTypedAheadOfARefusalAreLeftForTheShell) {
   EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
   terminal.type("exit\r");
   EXPECT_EQ(terminal.finish(), 0);
-  const int refusal = row_starting(terminal, "Invalid command line parameters!");
-  ASSERT_GT(refusal, 1);
-  EXPECT_EQ(terminal.row_text(refusal - 1), padded("$ " KESTROVAN_PROGRAM " X:1", 80));
-  expect_row(terminal, refusal, {{"Invalid command line parameters!", 28}}, -1);
-  EXPECT_EQ(terminal.row_text(refusal + 1), padded("$ echo typed ahead", 80));
+  const int row = row_starting(terminal, "Invalid command line parameters!");
+  ASSERT_GT(row, 1);
+  EXPECT_EQ(terminal.row_text(row - 1), padded("$ " KESTROVAN_PROGRAM " X:1", 80));
+  expect_row(terminal, row, refusal(), -1);
+  EXPECT_EQ(terminal.row_text(row + 1), padded("$ echo typed ahead", 80));
 }
 
 // NO_COLOR set and not empty: the same run, cell for cell and byte for byte
