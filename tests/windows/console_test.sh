@@ -19,6 +19,12 @@ if [ $((0x$(cat /proc/self/personality) & 0x40000)) -eq 0 ] && setarch -R true 2
   exec setarch -R bash "$0" "$@"
 fi
 
+# The whole test ends by itself within its limit, below ctest's 600 seconds:
+# timeout ends it, and its cleanup ends the panes' servers and programs.
+if [ -z "${KESTROVAN_TEST_LIMITED:-}" ]; then
+  KESTROVAN_TEST_LIMITED=1 exec timeout --kill-after=10 570 bash "$0" "$@"
+fi
+
 exe=$(realpath "$1")
 only=${2:-}
 for tool in tmux wine wineserver; do
@@ -44,6 +50,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 # Made before the first pane: its messages would land on the screen. The
 # server starts here too, on the real clock (see wine_run.sh).
 sh "$(dirname "$0")/wine_run.sh" "$WINEPREFIX" cmd /c exit > /dev/null 2>&1 || true
@@ -438,7 +445,7 @@ cmp -s "$run/out" <(printf '%s\r\n' "Kestrovan v1.00 - A TW2002 Kestrovan Genera
 
 # No console at all (no terminal): the same bytes as at 80 columns.
 run=$(mktemp -d "$scratch/run.XXXXXX")
-(cd "$run" && eval "$(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
+(cd "$run" && eval "timeout --kill-after=5 60 $(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
 cmp -s "$run/out" <(run_lines) || { fail "run without a console: the bytes differ"; od -c "$run/out" | head -20; }
 
 if $driver; then
