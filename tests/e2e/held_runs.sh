@@ -6,17 +6,10 @@ strace -o /dev/null true 2> /dev/null || skip "strace cannot trace here"
 
 # child_of PID: the process that PID started.
 child_of() {
-  local stat line fields
-  for stat in /proc/[0-9]*/stat; do
-    read -r line 2> /dev/null < "$stat" || continue
-    read -r -a fields <<< "${line##*) }"
-    if [ "${fields[1]}" = "$1" ]; then
-      stat=${stat%/stat}
-      echo "${stat#/proc/}"
-      return 0
-    fi
-  done
-  return 1
+  local children
+  children=$(processes_with 1 "$1")
+  [ -n "$children" ] || return 1
+  echo "${children%%$'\n'*}"
 }
 
 # ended PID: the process is gone, or a zombie not yet waited for.

@@ -3,23 +3,31 @@
 # and exits 0 (pass), 77 (skipped: a tool is missing) or anything else (fail).
 set -euo pipefail
 
-# end_session SID: kills every process of the session, stopped and traced
-# ones too.
-end_session() {
+# processes_with FIELD VALUE: the processes whose field of /proc/PID/stat,
+# counted from the state after the name (0 the state, 1 the parent, 3 the
+# session), is VALUE; one a line.
+processes_with() {
   local stat line fields
   for stat in /proc/[0-9]*/stat; do
     read -r line 2> /dev/null < "$stat" || continue
     read -r -a fields <<< "${line##*) }"
-    if [ "${fields[3]}" = "$1" ]; then
+    if [ "${fields[$1]}" = "$2" ]; then
       stat=${stat%/stat}
-      kill -KILL "${stat#/proc/}" 2> /dev/null || true
+      echo "${stat#/proc/}"
     fi
   done
 }
 
+# end_session SID: kills every process of the session, stopped and traced
+# ones too.
+end_session() {
+  local pid
+  for pid in $(processes_with 3 "$1"); do kill -KILL "$pid" 2> /dev/null || true; done
+}
+
 # Every test ends, and fails, by itself: the script runs again in a session
-# of its own, which timeout ends after $test_limit seconds (the script may
-# set it before it sources this; 270 unless, within ctest's 300). Whatever
+# of its own, which timeout ends after $test_limit seconds (270, within
+# ctest's 300, unless the script sets it before it sources this). Whatever
 # the test started that is still there when it ends, or when ctest or the
 # limit ends it, is killed with the session: a run that strace stopped, a
 # run waiting for a lock, a tracer.
