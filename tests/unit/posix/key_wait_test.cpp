@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <regex>
@@ -317,12 +316,10 @@ TEST(KeyWaitAtTheConsole, TakesTheWholeKeyAndHandsTheConsoleBack) {
 // A byte that comes once the wait has stopped reading, but before the modes
 // are back, is no key for the shell: the restore drops it. strace holds the
 // program for a second after the drain's poll has found nothing more, and
-// the byte comes then. Only a native program shows strace its own calls.
+// the byte comes then. Only a native program shows strace its own calls:
+// under an emulator the test is left out.
+#ifndef KESTROVAN_PROGRAM_EMULATED
 TEST(KeyWaitAtTheConsole, DropsWhatComesAfterTheDrain) {
-  std::ifstream program(KESTROVAN_PROGRAM, std::ios::binary);
-  char magic[2] = {};
-  program.read(magic, 2);
-  if (magic[0] == '#' && magic[1] == '!') GTEST_SKIP() << "the program runs under an emulator";
   if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
   const console_run run = run_at_console(
       "a", "",
@@ -330,6 +327,7 @@ TEST(KeyWaitAtTheConsole, DropsWhatComesAfterTheDrain) {
       "b");
   EXPECT_TRUE(std::regex_search(run.output, std::regex("<status:1 modes:same left:>\r?\n$"))) << run.output;
 }
+#endif
 
 // Both streams must be the terminal that the run controls: a terminal that is
 // not its controlling one (a run under setsid) may be the shell's again.
