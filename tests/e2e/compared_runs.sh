@@ -67,8 +67,10 @@ compared_runs() {
   both 09:15:30.40 : X:1 'M:&H1F4'
   both 13:00:00.00 : X:2 M:12 34 '1E2#'
   both 12:00:00.00 : "$(printf 'X:1 M:500%117s' '')"
-  # The arguments as the program is given them: no wildcard is expanded.
+  # The arguments as the program is given them: no wildcard is expanded,
+  # not even beside a file that it would match (M:50 7 would be 507).
   both 12:00:00.00 'touch M:a M:b' X:1 'M:*'
+  both 12:00:00.00 'touch 7' X:1 M:50 '*'
   # The arguments as typed, in UTF-8, with no look-alike of a code page in
   # the place of a character: fullwidth digits are no digits, a fullwidth
   # quotation mark quotes nothing, a fullwidth M: is no marker and a

@@ -6,17 +6,10 @@ strace -o /dev/null true 2> /dev/null || skip "strace cannot trace here"
 
 # child_of PID: the process that PID started.
 child_of() {
-  local stat line fields
-  for stat in /proc/[0-9]*/stat; do
-    read -r line 2> /dev/null < "$stat" || continue
-    read -r -a fields <<< "${line##*) }"
-    if [ "${fields[1]}" = "$1" ]; then
-      stat=${stat%/stat}
-      echo "${stat#/proc/}"
-      return 0
-    fi
-  done
-  return 1
+  local children
+  children=$(processes_with 1 "$1")
+  [ -n "$children" ] || return 1
+  echo "${children%%$'\n'*}"
 }
 
 # ended PID: the process is gone, or a zombie not yet waited for.
@@ -33,6 +26,31 @@ waiting_for_lock() {
     *nanosleep*) return 0 ;;
   esac
   return 1
+}
+
+# A run in the foreground ends within a minute: "${bounded[@]}" COMMAND...
+bounded=(timeout --kill-after=5 60)
+
+# await PID: waits for a process that the script started in the background
+# (a run, or the tracer of one), for at most 90 seconds, and sets $status to
+# its exit status. One still there then fails the test and is killed, with
+# what it started (a tracer's run, stopped or not).
+await() {
+  local pid=$1 chain=() _
+  for _ in $(seq 1 1800); do
+    ended "$pid" && break
+    sleep 0.05
+  done
+  if ! ended "$pid"; then
+    fail "process $pid did not end within 90 seconds"
+    while [ -n "$pid" ] && [ "${#chain[@]}" -lt 8 ]; do
+      chain+=("$pid")
+      pid=$(child_of "$pid") || pid=
+    done
+    kill -KILL "${chain[@]}" 2> /dev/null || true
+  fi
+  status=0
+  wait "$1" || status=$?
 }
 
 # until_ready CONDITION...: polls it for at most 20 seconds.
@@ -72,6 +90,5 @@ let_go() {
   run=$(child_of "$holder") || fail "the held run is gone"
   continued_and_ended() { kill -CONT "$1" 2> /dev/null; ended "$1"; }
   [ -z "$run" ] || until_ready continued_and_ended "$run" || fail "the held run did not end"
-  status=0
-  wait "$holder" || status=$?
+  await "$holder"
 }

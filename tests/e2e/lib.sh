@@ -3,6 +3,47 @@
 # and exits 0 (pass), 77 (skipped: a tool is missing) or anything else (fail).
 set -euo pipefail
 
+# processes_with FIELD VALUE: the processes whose field of /proc/PID/stat,
+# counted from the state after the name (0 the state, 1 the parent, 3 the
+# session), is VALUE; one a line.
+processes_with() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2> /dev/null < "$stat" || continue
+    read -r -a fields <<< "${line##*) }"
+    if [ "${fields[$1]}" = "$2" ]; then
+      stat=${stat%/stat}
+      echo "${stat#/proc/}"
+    fi
+  done
+}
+
+# end_session SID: kills every process of the session, stopped and traced
+# ones too.
+end_session() {
+  local pid
+  for pid in $(processes_with 3 "$1"); do kill -KILL "$pid" 2> /dev/null || true; done
+}
+
+# Every test ends, and fails, by itself: the script runs again in a session
+# of its own, which timeout ends after $test_limit seconds (270, within
+# ctest's 300, unless the script sets it before it sources this). Whatever
+# the test started that is still there when it ends, or when ctest or the
+# limit ends it, is killed with the session: a run that strace stopped, a
+# run waiting for a lock, a tracer.
+if [ -z "${KESTROVAN_TEST_SESSION:-}" ]; then
+  KESTROVAN_TEST_SESSION=1 setsid timeout --kill-after=10 "${test_limit:-270}" bash "$0" "$@" &
+  test_session=$!
+  trap 'end_session "$test_session"' EXIT
+  trap 'exit 143' TERM INT HUP
+  status=0
+  wait "$test_session" || status=$?
+  case $status in
+    124 | 137) echo "FAIL: the test did not end within ${test_limit:-270} seconds" ;;
+  esac
+  exit "$status"
+fi
+
 kestrovan=$(realpath "$1")
 failures=0
 scratch=$(mktemp -d /tmp/kestrovan-e2e.XXXXXX)

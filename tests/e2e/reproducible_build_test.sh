@@ -5,6 +5,7 @@
 # be the same, byte for byte, and hold no path of either copy. The files in
 # the packages have the date of the newest release in CHANGELOG.md, or
 # SOURCE_DATE_EPOCH when it is set.
+test_limit=870  # within ctest's 900
 source "$(dirname "$0")/lib.sh"
 need cmake cpack tar gzip zgrep date
 

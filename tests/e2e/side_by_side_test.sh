@@ -21,7 +21,7 @@ cd "$(game_dir)"
 free_universe
 cp twdata.dat "$scratch/universe"
 for i in $(seq 1 20); do
-  "${noon_run[@]}" > "out.$i" < /dev/null
+  "${bounded[@]}" "${noon_run[@]}" > "out.$i" < /dev/null
 done
 one_by_one=$PWD
 sectors=$(sed -n 's/^Sector *\([0-9]*\) Targetted.*/\1/p' out.* | sort -u | wc -l)
@@ -34,15 +34,14 @@ cp "$scratch/universe" twdata.dat
 pids=()
 for i in $(seq 1 20); do
   (
-    until [ -e go ]; do sleep 0.01; done
-    exec strace -f -o /dev/null -e trace=write -e inject=write:delay_enter=50000 "${noon_run[@]}"
+    until_ready test -e go
+    exec "${bounded[@]}" strace -f -o /dev/null -e trace=write -e inject=write:delay_enter=50000 "${noon_run[@]}"
   ) > "out.$i" 2> "err.$i" < /dev/null &
   pids+=($!)
 done
 touch go
 for i in $(seq 1 20); do
-  status=0
-  wait "${pids[i - 1]}" || status=$?
+  await "${pids[i - 1]}"
   [ "$status" = 0 ] || fail "run $i: exit status $status: $(cat "err.$i")"
 done
 taken=$(sed -n 's/^Sector *\([0-9]*\) Targetted.*/\1/p' out.* | sort)
@@ -70,7 +69,7 @@ printf '\0\0' | dd of=twdata.dat bs=1 seek=$(($(offset_of 551) + count_at)) conv
 cp twdata.dat before
 mkdir alone
 cp before alone/twdata.dat
-(cd alone && "${noon_run[@]}" > out < /dev/null)
+(cd alone && "${bounded[@]}" "${noon_run[@]}" > out < /dev/null)
 
 strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pwrite64 \
   -e inject=pwrite64:error=EIO:signal=SIGSTOP:when=1 "${noon_run[@]}" > out.torn 2> err.torn < /dev/null &
@@ -84,8 +83,7 @@ if ! ended "$beside"; then
   ended=$!
   until_ready waiting_for_lock "$ended" || fail "the third run did not wait"
   kill -TERM "$ended"
-  status=0
-  wait "$ended" || status=$?
+  await "$ended"
   expect_status 143
   if grep -q "Targetted" out.ended; then fail "the third run went on past the lock"; fi
 fi
@@ -93,11 +91,9 @@ fi
 torn=$(child_of "$tracer") || fail "the first run is gone"
 until_ready sh -c 'kill -CONT "$1" 2> /dev/null; grep -q "Device I/O error" "$2"' sh "$torn" out.torn ||
   fail "the first run did not fail"
-status=0
-wait "$tracer" || status=$?
+await "$tracer"
 expect_status 1
-status=0
-wait "$beside" || status=$?
+await "$beside"
 expect_status 0
 cmp -s out.beside alone/out || fail "the second run reported otherwise than a run alone"
 cmp -s twdata.dat alone/twdata.dat || fail "the second run's record is torn: $(cmp twdata.dat alone/twdata.dat)"
@@ -111,15 +107,15 @@ free_universe
 cp twdata.dat before
 mkdir alone
 cp before alone/twdata.dat
-(cd alone && "${noon_run[@]}" > out.1 < /dev/null && cp twdata.dat one && "${noon_run[@]}" > out.2 < /dev/null)
+(cd alone && "${bounded[@]}" "${noon_run[@]}" > out.1 < /dev/null && cp twdata.dat one &&
+  "${bounded[@]}" "${noon_run[@]}" > out.2 < /dev/null)
 { banner; printf '\nPermission denied in module KESTROV  at address %s\n' "$(address_of "locking the data file and reading the record again")"; } > expected
 
 held_at_write out.held "${noon_run[@]}"
 "${noon_run[@]}" > out < /dev/null &
 waiting=$!
 until_ready waiting_for_lock "$waiting" || fail "the run beside the stopped one did not wait"
-status=0
-wait "$waiting" || status=$?
+await "$waiting"
 expect_status 1
 expect_output expected
 # The stopped run has made its write and holds the lock to its close.
@@ -137,8 +133,7 @@ beside=$!
 until_ready waiting_for_lock "$beside" || fail "the run beside the stopped one did not wait"
 let_go
 expect_status 0
-status=0
-wait "$beside" || status=$?
+await "$beside"
 expect_status 0
 cmp -s out.beside alone/out.2 || fail "the run that waited reported otherwise than the second of two runs"
 cmp -s twdata.dat alone/twdata.dat || fail "the data file differs from two runs one after the other"

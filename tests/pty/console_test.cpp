@@ -443,17 +443,44 @@ TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
   expect_handed_back(terminal, 1, 1);
 }
 
+// Plain text, at the terminal's width: at 40 columns the banner wraps and the
+// notice after "|" gets a line of its own.
 TEST(ConsoleOnTerminal, DumbTerminalGetsPlainText) {
-  scratch_directory game;
-  vterm_session terminal(80, 25);
-  terminal.feed("before\r\n");
-  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game, {"TERM=dumb"})), 0);
-  EXPECT_EQ(terminal.output().find('\033'), std::string::npos);
-  EXPECT_EQ(terminal.row_text(1), padded("before", 80));  // not cleared
-  EXPECT_EQ(terminal.row_text(2), padded(noon_run().front().text, 80));
-  EXPECT_EQ(terminal.row_text(11), padded(noon_run().back().text, 80));
-  EXPECT_EQ(terminal.cell(2, 1).foreground, -1);
-  EXPECT_EQ(terminal.cursor_row(), 12);
+  struct shown_row {
+    int row;
+    std::string text;
+  };
+  const struct {
+    int width;
+    std::vector<shown_row> rows;
+    int cursor_row;
+  } widths[] = {
+      {80,
+       {{1, "before"},  // not cleared
+        {2, "Kestrovan v1.00 - A TW2002 Kestrovan Generator."},
+        {3, "Tarnwick Support BBS: 555-0142 | (c) 2026 the Kestrovan developers"},
+        {11, "Done! "}},
+       12},
+      {40,
+       {{1, "before"},
+        {2, "Kestrovan v1.00 - A TW2002 Kestrovan Gen"},
+        {3, "erator."},
+        {4, "Tarnwick Support BBS: 555-0142 |"},
+        {5, " (c) 2026 the Kestrovan developers"},
+        {14, "Done! "}},
+       15},
+  };
+  for (const auto& [width, rows, cursor_row] : widths) {
+    SCOPED_TRACE(width);
+    scratch_directory game;
+    vterm_session terminal(width, 25);
+    terminal.feed("before\r\n");
+    ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game, {"TERM=dumb"})), 0);
+    EXPECT_EQ(terminal.output().find('\033'), std::string::npos);
+    for (const auto& [row, text] : rows) EXPECT_EQ(terminal.row_text(row), padded(text, width)) << "row " << row;
+    EXPECT_EQ(terminal.cell(2, 1).foreground, -1);
+    EXPECT_EQ(terminal.cursor_row(), cursor_row);
+  }
 }
 
 TEST(ConsoleOnTerminal, FatalErrorReportComesInNoColourAfterTheLastLine) {

@@ -28,7 +28,7 @@ held_by() { [ -n "$1" ] && [ "$(lock_holder)" = "$1" ]; }
 # What two runs one after the other leave.
 reference=$(game_dir)
 (cd "$reference" && head -c "$(end_of 1000)" /dev/zero > twdata.dat &&
-  for run in 1 2; do "${native_run[@]}" > "out.$run" < /dev/null; done)
+  for run in 1 2; do "${bounded[@]}" "${native_run[@]}" > "out.$run" < /dev/null; done)
 
 for first in native other; do
   if [ $first = native ]; then second=other; else second=native; fi
@@ -45,8 +45,7 @@ for first in native other; do
   until_ready waiting_for_lock "$beside" || fail "the $second run did not wait for the $first one's lock"
   let_go
   [ "$status" = 0 ] || fail "the $first run: exit status $status: $(cat err.first)"
-  status=0
-  wait "$beside" || status=$?
+  await "$beside"
   [ "$status" = 0 ] || fail "the $second run: exit status $status: $(cat err.second)"
   cmp -s out.first "$reference/out.1" || fail "the $first run reported: $(cat -A out.first)"
   cmp -s out.second "$reference/out.2" || fail "the $second run reported: $(cat -A out.second)"

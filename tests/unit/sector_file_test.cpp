@@ -175,7 +175,9 @@ TEST_F(SectorFile, ReadsTheRecordAgainUnderTheRunLock) {
   EXPECT_EQ(bytes_of(record), expected_record);
   ASSERT_EQ(plan.count(call_kind::lock), 1u);
   const auto lock = std::find_if(plan.calls.begin(), plan.calls.end(), [](const auto& c) { return c.kind == call_kind::lock; });
-  EXPECT_GT(lock->offset, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";
+  // One past the last byte of the record at position 2147483647, in every
+  // build and every release alike.
+  EXPECT_EQ(lock->offset, 2147483772);
 
   file_.write_record(3, record_of(patterned_bytes(126)), test_site);
   const std::size_t before_close = plan.calls.size();
@@ -258,16 +260,15 @@ TEST_F(SectorFile, WaitsForTheRunLockInGrowingPausesUpToTheLimit) {
     return failed_at.has_value();
   };
 
-  // A holder that never lets go.
+  // A holder that never lets go: 1 ms, doubled up to 100 ms, and what is
+  // left of the ten seconds.
   EXPECT_TRUE(wait_with(1000));
   const std::vector<int> pauses = plan.pauses();
-  ASSERT_FALSE(pauses.empty());
-  EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0), run_lock_wait_limit);
-  EXPECT_EQ(pauses.front(), first_lock_pause);
-  EXPECT_EQ(*std::max_element(pauses.begin(), pauses.end()), longest_lock_pause);
-  for (std::size_t i = 1; i + 1 < pauses.size(); ++i) {
-    EXPECT_EQ(pauses[i], std::min(2 * pauses[i - 1], longest_lock_pause)) << "pause " << i;
-  }
+  std::vector<int> expected{1, 2, 4, 8, 16, 32, 64};
+  expected.insert(expected.end(), 98, 100);
+  expected.push_back(73);
+  EXPECT_EQ(pauses, expected);
+  EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0), 10'000);
 
   // Holders that let go in time, the last one at the try after the last
   // pause, and one that lets go a try too late.

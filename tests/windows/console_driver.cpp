@@ -4,7 +4,9 @@
 //
 //   console_driver run       the console operations of the run at 12:00:00.00
 //                            on a missing file (sector 551, 233 fighters)
-//   console_driver refusal   the refusal of a command line without "M:"
+//   console_driver refusal [ROW]  the refusal of a command line without "M:";
+//                            with ROW, typed on the row above ROW (the bottom
+//                            row for 0), with the cursor on ROW
 //   console_driver report    the run up to its sector line, then a fatal error
 //                            (a colour out of range) and its report, with the
 //                            key wait at the console
@@ -28,6 +30,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -121,6 +124,19 @@ void mark_every_cell() {
       FillConsoleOutputCharacterA(screen_buffer, '#', width, {info.srWindow.Left, y}, &done);
       FillConsoleOutputAttribute(screen_buffer, 0x1E, width, {info.srWindow.Left, y}, &done);
     }
+  });
+}
+
+// A command line typed on the row above `row` of the window (its bottom row
+// for 0), and the cursor at the start of `row`, as a shell leaves them.
+void type_command_line_above(int row) {
+  with_screen_buffer([row](HANDLE screen_buffer, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    const auto at = static_cast<SHORT>(row > 0 ? info.srWindow.Top + row - 1 : info.srWindow.Bottom);
+    constexpr std::string_view typed = "C:\\>kestrovan X:1";
+    DWORD done = 0;
+    const COORD above{info.srWindow.Left, static_cast<SHORT>(at - 1)};
+    WriteConsoleOutputCharacterA(screen_buffer, typed.data(), static_cast<DWORD>(typed.size()), above, &done);
+    SetConsoleCursorPosition(screen_buffer, {info.srWindow.Left, at});
   });
 }
 
@@ -249,6 +265,7 @@ int main(int argc, char** argv) {
   });
   if (scenario == "run") mark_every_cell();
   if (scenario == "bottom") mark_top_and_bottom_rows();
+  if (scenario == "refusal" && argc > 2) type_command_line_above(std::atoi(argv[2]));
   terminal_session session(1);
   const auto console = open_text_console(1, session);
   try {

@@ -19,6 +19,10 @@ if [ $((0x$(cat /proc/self/personality) & 0x40000)) -eq 0 ] && setarch -R true 2
   exec setarch -R bash "$0" "$@"
 fi
 
+# The whole test ends by itself within its limit, below ctest's 600 seconds:
+# the session that lib.sh runs it in ends with it, and its cleanup ends the
+# panes' servers.
+test_limit=570
 source "$(dirname "$0")/../e2e/lib.sh"
 exe=$(realpath "$1")
 only=${2:-}
@@ -41,6 +45,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 # Made before the first pane: its messages would land on the screen. The
 # server starts here too, on the real clock (see wine_run.sh).
 sh "$(dirname "$0")/wine_run.sh" "$WINEPREFIX" cmd /c exit > /dev/null 2>&1 || true
@@ -68,7 +73,7 @@ start() {
 }
 
 # The program of the test with the arguments of a scenario: the driver's
-# scenario name, or kestrovan's command line with the clock frozen at
+# scenario name and the arguments after it, or kestrovan's command line with the clock frozen at
 # 2026-12-20 12:00:00.00 UTC (sector 551 and 233 fighters on a missing file).
 # Only the time of day stands still: with the monotonic clock frozen too, a
 # wait with a time-out (the end of the key wait) never ends under Wine, and
@@ -77,7 +82,7 @@ program() {
   local scenario=$1
   shift
   if $driver; then
-    echo "wine $(printf %q "$exe") $scenario"
+    echo "wine $(printf %q "$exe") $scenario $*"
   else
     echo "env TZ=UTC NO_FAKE_STAT=1 LD_PRELOAD=$faketime_library FAKETIME='2026-12-20 12:00:00.005'" \
          "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_SKIP_CMDS=wineserver,wineserver64" \
@@ -308,6 +313,13 @@ expect_status 0 "run at 40x2"
 expect_picture "run at 40x2" < <(after_run 40; row 40 $found)
 expect_run_cursor 1 "run at 40x2"
 
+# A console of one row has no text window: the plain route, which writes
+# the lines (and scrolls them away) and ends at a fresh row.
+start 40 1 "$(program run X:1 M:500)"
+await_end "the run at 40x1"
+expect_status 0 "run at 40x1"
+expect_picture "run at 40x1" < <(after_run 40)
+
 # Blinking light red shows as steady light red: the console has no blink.
 start 80 25 "$(program refusal)"
 await_end "the refusal"
@@ -317,6 +329,36 @@ expect_picture "refusal" < <(
   blank_rows 80 2 25
 )
 expect_cursor 2 1 1 "refusal"
+
+if $driver; then
+  # Typed on row 4, the refusal comes on row 5, where the cursor is, and
+  # leaves the command line alone.
+  start 80 25 "$(program refusal 5)"
+  await_end "the refusal on row 5"
+  expect_status 2 "refusal on row 5"
+  expect_picture "refusal on row 5" < <(
+    blank_rows 80 1 3
+    row 80 7 7 'C:\>kestrovan X:1'
+    row 80 7 12 "Invalid command line parameters!"
+    blank_rows 80 6 25
+  )
+  expect_cursor 6 1 1 "refusal on row 5"
+  # Typed on row 24 with the cursor on the bottom row, which stays clear:
+  # the text window makes room for the refusal on its last row, and its
+  # line end scrolls once more. The rows scrolled in are given back to the
+  # colours found around the refusal.
+  start 80 25 "$(program refusal 0)"
+  await_end "the refusal on the bottom row"
+  expect_status 2 "refusal on the bottom row"
+  expect_picture "refusal on the bottom row" < <(
+    blank_rows 80 1 21
+    row 80 7 7 'C:\>kestrovan X:1'
+    row 80 $found 12 "Invalid command line parameters!"
+    row 80 $found
+    row 80 7
+  )
+  expect_cursor 24 1 1 "refusal on the bottom row"
+fi
 
 # The key wait: the prompt below the report, the cursor still hidden; Ctrl-C
 # typed at a terminal reaches the program under Wine as a signal, which the
@@ -375,7 +417,7 @@ cmp -s "$run/out" <(operations noon | cut -f 3 | sed 's/$/\r/') ||
 
 # No console at all (no terminal): the same bytes as at 80 columns.
 run=$(mktemp -d "$scratch/run.XXXXXX")
-(cd "$run" && eval "$(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
+(cd "$run" && eval "timeout --kill-after=5 60 $(program run X:1 M:500)" > out 2> wine.log < /dev/null) || true
 cmp -s "$run/out" <(run_lines) || { fail "run without a console: the bytes differ"; od -c "$run/out" | head -20; }
 
 # NO_COLOR set and not empty: the same cells, all in the colours found, the

@@ -21,17 +21,17 @@ head -c "$(end_of 1000)" /dev/zero > twdata.dat
 cp twdata.dat before
 mkdir alone
 cp before alone/twdata.dat
-(cd alone && "${linux_run[@]}" > out.1 < /dev/null && cp twdata.dat one && "${linux_run[@]}" > out.2 < /dev/null)
+(cd alone && "${bounded[@]}" "${linux_run[@]}" > out.1 < /dev/null && cp twdata.dat one &&
+  "${bounded[@]}" "${linux_run[@]}" > out.2 < /dev/null)
 
 # A Windows run and a Linux one beside a stopped Linux run: both give up.
 held_at_write out.held "${linux_run[@]}"
 "${linux_run[@]}" > out.linux < /dev/null &
 linux=$!
 status=0
-"${windows_run[@]}" > out < /dev/null || status=$?
+"${bounded[@]}" "${windows_run[@]}" > out < /dev/null || status=$?
 expect_status 1
-status=0
-wait "$linux" || status=$?
+await "$linux"
 [ "$status" = 1 ] || fail "the Linux run beside the stopped one: exit status $status"
 cmp -s out out.linux ||
   { fail "the Windows run reported otherwise:"; diff <(cat -A out.linux) <(cat -A out) || true; }
@@ -49,8 +49,7 @@ until_ready has_line "Opening Twdata.Dat" out.beside || fail "the Windows run di
 sleep 1
 let_go
 expect_status 0
-status=0
-wait "$beside" || status=$?
+await "$beside"
 expect_status 0
 cmp -s out.beside alone/out.2 ||
   { fail "the Windows run that waited reported otherwise:"; diff <(cat -A alone/out.2) <(cat -A out.beside) || true; }

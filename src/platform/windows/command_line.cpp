@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdline/parameters.hpp"
+#include "platform/windows/command_line.hpp"
 
 // The command tail is the arguments as the C runtime splits the command line,
 // joined again by single spaces, as on POSIX. The runtime of MinGW-w64 can
@@ -25,19 +26,15 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment
                               runtime_start_info* start_info);
 
 namespace kestrovan {
-namespace {
 
 std::string utf8_of(const wchar_t* argument) {
   const auto length = static_cast<int>(std::wcslen(argument));
   if (length == 0) return {};
-  // A lone surrogate, which no character is, becomes U+FFFD.
   const int size = WideCharToMultiByte(CP_UTF8, 0, argument, length, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, argument, length, text.data(), size, nullptr, nullptr);
   return text;
 }
-
-}  // namespace
 
 // The arguments that the runtime passed to main went through the ANSI code
 // page: they are not used.

@@ -14,6 +14,8 @@ namespace {
 std::mutex console_turn;
 console_display* display_to_hand_back = nullptr;  // guarded by console_turn
 
+}  // namespace
+
 BOOL WINAPI on_console_event(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The run ends with the console: give it back first, then let the system
@@ -22,8 +24,6 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (display_to_hand_back) display_to_hand_back->hand_back();
   return FALSE;
 }
-
-}  // namespace
 
 // Windows has no job control: nothing is handed back on a stop.
 terminal_session::terminal_session(int) noexcept { SetConsoleCtrlHandler(on_console_event, TRUE); }

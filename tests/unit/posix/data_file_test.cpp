@@ -271,7 +271,7 @@ TEST_F(PosixDataFile, LocksOneByteBeyondEveryRecordUntilTheClose) {
   const struct flock held = lock_seen_from_outside();
   EXPECT_EQ(held.l_type, F_WRLCK);
   EXPECT_EQ(held.l_pid, getpid());
-  EXPECT_GT(held.l_start, record_offset(17043370) + 125) << "the record at position 2147483647 reaches the lock";
+  EXPECT_EQ(held.l_start, 2147483772) << "one past the last byte of the record at position 2147483647";
   EXPECT_EQ(held.l_len, 1);
 
   file_.write_record(3, record_of(patterned_bytes(126)), test_site);

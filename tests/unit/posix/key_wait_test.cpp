@@ -12,12 +12,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kestrovan {
 namespace {
@@ -217,16 +219,18 @@ TEST_F(KeyWait, RestoresTheModesWhenTheReadFailsAtOnce) {
 
 // The whole program at a console: a game directory whose data file is a
 // directory fails to open, and the program runs under bash in a
-// pseudo-terminal, first with standard input redirected, then at the console.
-// After it ends bash reports the exit status, whether the terminal modes are
-// as before, and what input is left over for the shell.
+// pseudo-terminal, first with standard input redirected, then at the console
+// (there under the command after the directory, when one is given). After it
+// ends bash reports the exit status, whether the terminal modes are as
+// before, and what input is left over for the shell.
 constexpr const char* console_session = R"(
 cd "$1" || exit
+shift
 stty -opost
 before=$(stty -g)
 "$0" X:1 M:500 < /dev/null
 echo "<redirected:$?>"
-"$0" X:1 M:500
+"$@" "$0" X:1 M:500
 status=$?
 after=$(stty -g)
 stty -icanon -echo min 0 time 3
@@ -241,7 +245,10 @@ struct console_run {
   int status = -1;
 };
 
-console_run run_at_console(std::string_view first, std::string_view rest) {
+// The key typed in two parts, `first` and `rest`, and `after` half a second
+// later; the program at the console under `tracer` when it is given.
+console_run run_at_console(std::string_view first, std::string_view rest, const std::vector<std::string>& tracer = {},
+                           std::string_view after = "") {
   char directory[] = "/tmp/kestrovan-console.XXXXXX";
   if (mkdtemp(directory) == nullptr) return {};
   const std::string game = directory;
@@ -251,7 +258,10 @@ console_run run_at_console(std::string_view first, std::string_view rest) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child == 0) {
-    execl("/bin/bash", "bash", "-c", console_session, KESTROVAN_PROGRAM, game.c_str(), nullptr);
+    std::vector<const char*> arguments{"bash", "-c", console_session, KESTROVAN_PROGRAM, game.c_str()};
+    for (const std::string& word : tracer) arguments.push_back(word.c_str());
+    arguments.push_back(nullptr);
+    execv("/bin/bash", const_cast<char* const*>(arguments.data()));
     _exit(127);
   }
   console_run run;
@@ -261,6 +271,10 @@ console_run run_at_console(std::string_view first, std::string_view rest) {
   type(master, first);
   std::this_thread::sleep_for(20ms);
   type(master, rest);
+  if (!after.empty()) {
+    std::this_thread::sleep_for(500ms);
+    type(master, after);
+  }
   // Everything until bash has ended and the terminal is closed.
   run.output += read_until(master, "", 5s);
   close(master);
@@ -298,6 +312,22 @@ TEST(KeyWaitAtTheConsole, TakesTheWholeKeyAndHandsTheConsoleBack) {
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   }
 }
+
+// A byte that comes once the wait has stopped reading, but before the modes
+// are back, is no key for the shell: the restore drops it. strace holds the
+// program for a second after the drain's poll has found nothing more, and
+// the byte comes then. Only a native program shows strace its own calls:
+// under an emulator the test is left out.
+#ifndef KESTROVAN_PROGRAM_EMULATED
+TEST(KeyWaitAtTheConsole, DropsWhatComesAfterTheDrain) {
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  const console_run run = run_at_console(
+      "a", "",
+      {"strace", "-o", "/dev/null", "-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:delay_exit=1000000:when=1"},
+      "b");
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("<status:1 modes:same left:>\r?\n$"))) << run.output;
+}
+#endif
 
 // Both streams must be the terminal that the run controls: a terminal that is
 // not its controlling one (a run under setsid) may be the shell's again.

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <optional>
+#include <thread>
 
+#include "platform/posix/session.hpp"
 #include "written_bytes.hpp"
 
 namespace kestrovan {
@@ -51,6 +58,92 @@ TEST(TerminalSession, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
       for (const int signal_number : stops_and_ends) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
     }
     EXPECT_EQ(disposition(SIGINT), SIG_DFL);
+  }
+}
+
+// The exit status of the child, or -1 when it did not end normally; a child
+// that has not ended within the limit is killed.
+int status_within(pid_t child, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+termios without_echo(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  return modes;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The modes changed for a while are put back only where the run still has
+// the terminal's foreground. A wait that ends after another process group
+// has taken it (the shell, once the run was put in the background) leaves
+// the modes that group has set, and drops none of its input.
+TEST(ChangedModes, RestoresTheModesFoundOnlyInTheForeground) {
+  enum outcome { modes_found = 10, modes_of_the_foreground, other_modes, not_set_up };
+  for (const bool foreground_given_away : {false, true}) {
+    SCOPED_TRACE(foreground_given_away ? "another group has the foreground" : "in the foreground");
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // The child has the terminal as a run does: as its controlling terminal,
+    // in the foreground. The modes are read through the master side, which
+    // no job control restricts.
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(not_set_up);
+      termios found{};
+      if (tcgetattr(master, &found) != 0) _exit(not_set_up);
+      const terminal_session session(slave);
+      changed_modes changed(session, slave, without_echo);
+      if (!changed.in_force()) _exit(not_set_up);
+      termios theirs = found;
+      cfmakeraw(&theirs);
+      pid_t other = -1;
+      if (foreground_given_away) {
+        // A process group of its own that takes the foreground and sets its
+        // modes, as a shell does.
+        int given[2];
+        int set[2];
+        if (pipe(given) != 0 || pipe(set) != 0) _exit(not_set_up);
+        other = fork();
+        if (other == 0) {
+          setpgid(0, 0);
+          char byte = 0;
+          if (read(given[0], &byte, 1) != 1 || tcsetattr(slave, TCSANOW, &theirs) != 0) _exit(1);
+          if (write(set[1], &byte, 1) != 1) _exit(1);
+          pause();
+          _exit(0);
+        }
+        char byte = 0;
+        if (other < 0 || (setpgid(other, other) != 0 && errno != EACCES) || tcsetpgrp(slave, other) != 0 ||
+            write(given[1], &byte, 1) != 1 || read(set[0], &byte, 1) != 1) {
+          _exit(not_set_up);
+        }
+      }
+      changed.restore(TCSAFLUSH);
+      termios after{};
+      tcgetattr(master, &after);
+      if (other > 0) kill(other, SIGKILL);
+      if (same_modes(after, found)) _exit(foreground_given_away ? other_modes : modes_found);
+      _exit(same_modes(after, theirs) ? modes_of_the_foreground : other_modes);
+    }
+    const int status = status_within(child, std::chrono::seconds(10));
+    close(master);
+    close(slave);
+    EXPECT_EQ(status, foreground_given_away ? modes_of_the_foreground : modes_found);
   }
 }
 
