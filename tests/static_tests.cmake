@@ -31,6 +31,7 @@ add_test(NAME static.archive COMMAND bash ${static_tests}/archive_test.sh $<TARG
          ${static_archive} qemu-x86_64)
 add_test(NAME static.chroot COMMAND bash ${static_tests}/chroot_test.sh $<TARGET_FILE:kestrovan> ${static_archive})
 # Two releases of the program for x86-64 and its package, made apart.
-add_test(NAME static.release COMMAND bash ${static_tests}/release_test.sh $<TARGET_FILE:kestrovan> ${static_archive})
+add_test(NAME static.release COMMAND bash ${static_tests}/release_test.sh $<TARGET_FILE:kestrovan> ${static_archive}
+         ${CMAKE_BUILD_TYPE})
 set_tests_properties(static.archive static.chroot static.release PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 set_tests_properties(static.release PROPERTIES PROCESSORS 4)
