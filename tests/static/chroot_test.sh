@@ -48,6 +48,7 @@ in_jail() {
   local case="TZ $jail_tz in the jail, $native_tz here" expected="./$data ./kestrovan "
   [ "$zone" = - ] || expected+="./usr/share/zoneinfo/$zone "
   ((try <= 500)) || skip "$case: no pair of runs within one hundredth of a second in 500 tries"
+  echo "$case: a pair within one hundredth at try $try"
   [ "$other_status" = 0 ] && [ "$native_status" = 0 ] ||
     fail "$case: exit status $other_status in the jail, $native_status here"
   grep -q '^Done! ' "$scratch/native.out" || fail "$case: no deployment here: $(cat -A "$scratch/native.out")"
