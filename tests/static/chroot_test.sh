@@ -16,6 +16,8 @@ archive=$(realpath "$2")
 tar -xzf "$archive" -C "$scratch"
 program=$(echo "$scratch"/kestrovan-*/kestrovan)
 chroot=$(command -v chroot)
+# No time zone but the one that each run is given.
+unset TZ
 
 # in_jail ZONE NATIVE_TZ JAIL_TZ: one deployment by each program, in a new
 # game directory here and in a new jail that holds the program (and the zone
@@ -23,9 +25,6 @@ chroot=$(command -v chroot)
 # hundredth of a second; whatever differs is a failure.
 in_jail() {
   local zone=$1 native_tz=$2 jail_tz=$3 jail here try start end native_status other_status
-  local native_env=(env -i) jail_env=(env -i)
-  [ "$native_tz" = - ] || native_env+=(TZ="$native_tz")
-  [ "$jail_tz" = - ] || jail_env+=(TZ="$jail_tz")
   for ((try = 1; try <= 500; try++)); do
     jail=$(mktemp -d "$scratch/jail.XXXXXX")
     chmod 755 "$jail"
@@ -36,10 +35,18 @@ in_jail() {
     fi
     here=$(game_dir)
     native_status=0 other_status=0
+    # The pair starts early in a hundredth.
+    while ((${EPOCHREALTIME/[.,]/} % 10000 > 1000)); do :; done
     start=${EPOCHREALTIME/[.,]/}
-    (cd "$here" && "${native_env[@]}" "$kestrovan" X:1 M:500 > "$scratch/native.out" < /dev/null) || native_status=$?
-    "${jail_env[@]}" "$chroot" "$jail" /kestrovan X:1 M:500 > "$scratch/jail.out" < /dev/null || other_status=$?
+    cd "$here"
+    TZ=$native_tz "$kestrovan" X:1 M:500 > "$scratch/native.out" < /dev/null || native_status=$?
+    if [ "$jail_tz" = - ]; then
+      "$chroot" "$jail" /kestrovan X:1 M:500 > "$scratch/jail.out" < /dev/null || other_status=$?
+    else
+      TZ=$jail_tz "$chroot" "$jail" /kestrovan X:1 M:500 > "$scratch/jail.out" < /dev/null || other_status=$?
+    fi
     end=${EPOCHREALTIME/[.,]/}
+    cd "$scratch"
     ((start / 10000 != end / 10000)) || break
     rm -rf "$jail" "$here"
   done
