@@ -7,8 +7,11 @@
 #   static.chroot (this machine's only): deployments by it in an empty
 #     directory tree, as root;
 #   static.release (this machine's only): scripts/release in two clones.
+# Built as a release builds it: no compiler or linker flags from the
+# environment (a sanitizer's, say, which a static link cannot take).
 include(ExternalProject)
-set(static_arguments -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESTROVAN_STATIC=ON)
+set(static_arguments -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESTROVAN_STATIC=ON
+    -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS=)
 if(CMAKE_TOOLCHAIN_FILE)
   list(APPEND static_arguments -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
 endif()
