@@ -2,8 +2,8 @@
 # sources, built in static/ of this build directory for the same machine, and
 # its tests, included by tests/CMakeLists.txt and tests/qemu/CMakeLists.txt:
 #   static.archive: the archive's layout, modes, times and program, and the
-#     runs of tests/e2e/compared_runs.sh by the archived program under
-#     qemu-user (x86-64's too), held against the native build's;
+#     archived program under qemu-user (x86-64's too) held against the native
+#     build, in the runs of tests/e2e/compared_runs.sh and at the run lock;
 #   static.chroot (this machine's only): deployments by it in an empty
 #     directory tree, as root;
 #   static.release (this machine's only): scripts/release in two clones.
