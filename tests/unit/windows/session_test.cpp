@@ -58,7 +58,7 @@ TEST(ConsoleEvents, InterruptKeysAreTakenAndAnEndHandsTheDisplayBack) {
     }
     const attribute run_colour = found.wAttributes == 0x0C ? 0x0A : 0x0C;
     {
-      console_display display(buffer.handle(), found);
+      console_display display(buffer.handle(), found, false);
       hold_screen(session, display);
       display.show_cells(1, 1, "x", run_colour);
       EXPECT_EQ(on_console_event(row.event), row.taken);
