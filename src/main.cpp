@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
   using namespace kestrovan;
   prepare_standard_streams();
+  bool reported = false;
   try {
     // From here to the end the interrupt keys are off, and a stop or an end
     // hands the terminal back: through the run, the report and the key wait.
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
       console->abandon_output();
       // In one request rather than character by character: the same bytes.
       write_to_standard_output(report.view());
+      reported = true;
       if (user_at_console()) wait_for_key(session);
       console->hand_back();
       return exit_fatal_error;
@@ -41,8 +43,9 @@ int main(int argc, char** argv) {
       return end_with_report(set_up_failure_report(error_number::out_of_memory));
     }
   } catch (const std::bad_alloc&) {
-    // Memory ran out before the run could start: the short form, no key wait.
-    write_to_standard_output(set_up_failure_report(error_number::out_of_memory).view());
+    // Memory ran out before the run could start (the short form, no key
+    // wait), or after the report, which stands.
+    if (!reported) write_to_standard_output(set_up_failure_report(error_number::out_of_memory).view());
     return exit_fatal_error;
   }
 }

@@ -27,7 +27,7 @@ class plain_console : public text_console {
   // All of bytes to standard output; a failed write is ignored.
   virtual void write(std::string_view bytes) noexcept = 0;
   // Blanks the screen in `blank`; false when there is no screen to blank.
-  virtual bool clear(attribute blank) noexcept = 0;
+  virtual bool clear(attribute blank) = 0;
   // Blanks the screen from its cursor on, in its own colours.
   virtual void give_back() noexcept = 0;
 

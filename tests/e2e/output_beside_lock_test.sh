@@ -4,7 +4,7 @@
 # failure's report. And twenty runs at once, each of whose writes takes a
 # fifth of a second, all deploy: none waits on another's output.
 source "$(dirname "$0")/lib.sh"
-need strace script timeout grep
+need strace script timeout grep dd
 strace -o /dev/null true 2> /dev/null || skip "strace cannot trace here"
 
 # writes_while_locked CALLS: the writes that CALLS (strace -y) shows between
@@ -60,8 +60,14 @@ for i in $(seq 1 20); do
   status=0
   wait "${runs[$((i - 1))]}" || status=$?
   [ "$status" = 0 ] || fail "run $i of twenty slowed ones: exit status $status: $(tr -d '\r' < "out.$i" | tail -n 1)"
+  grep -q '^Done! ' "out.$i" || fail "run $i of twenty slowed ones did not end normally"
+  # Its record as it reported it. (Runs in the same hundredth draw the same
+  # sectors, and a record of 0 fighters counts as free: two runs can deploy
+  # into one sector.)
+  sector=$(sed -n 's/^Sector *\([0-9]*\) Targetted.*/\1/p' "out.$i")
+  [ -n "$sector" ] || continue
+  note=$(dd if=twdata.dat bs=1 skip=$((126 * sector + 19026 + 43)) count=33 status=none | tr -d '\0')
+  [ "$note" = "The Federation Claims this Sector" ] || fail "run $i reported sector $sector, which holds no record"
 done
-deployed=$(grep -ao "The Federation Claims this Sector" twdata.dat | wc -l)
-[ "$deployed" = 20 ] || fail "twenty slowed runs deployed $deployed times"
 
 finish

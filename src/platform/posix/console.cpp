@@ -21,7 +21,7 @@ stream_route::~stream_route() {
 
 void stream_route::write(std::string_view bytes) noexcept { write_all(fd_, bytes); }
 
-bool stream_route::clear(attribute blank) noexcept {
+bool stream_route::clear(attribute blank) {
   if (screen_fd_ < 0) return false;
   std::string clearing;
   append_attribute(clearing, blank, depth_);

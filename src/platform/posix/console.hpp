@@ -18,7 +18,7 @@ class stream_route final : public plain_console {
 
  private:
   void write(std::string_view bytes) noexcept override;
-  bool clear(attribute blank) noexcept override;
+  bool clear(attribute blank) override;
   void give_back() noexcept override;
 
   int fd_;

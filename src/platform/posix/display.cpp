@@ -239,17 +239,21 @@ void terminal::flush() noexcept {
 
 void terminal::abandon_output() noexcept {
   if (handed_back_) return;
-  use_default_colours();
+  // Written apart from what is pending, as the hand-back is: no memory needed.
   flush();
+  if (attribute_ != -2) write_all(fd_, "\033[0m");
+  attribute_ = -2;
 }
 
 void terminal::hand_back() noexcept {
   if (handed_back_) return;
   handed_back_ = true;
   // The cursor is saved and restored around the scroll region reset, which
-  // homes it: it stays after the last text, whoever wrote that.
-  pending_ += restore_sequence;
+  // homes it: it stays after the last text, whoever wrote that. Written
+  // apart from what is pending (normally nothing), so that the hand-back
+  // needs no memory.
   flush();
+  write_all(fd_, restore_sequence);
 }
 
 }  // namespace kestrovan
