@@ -35,10 +35,9 @@ void sector_file::open(call_site where) {
   locked_byte_ = -1;
 
   if (name_[0] != '\0') {
-    // Every try of the search after the first: one open with what worked,
-    // written out here rather than through open_existing's layers, as this
-    // is the search's own path; a refusal or a vanished file goes on as
-    // open_existing and the first search would.
+    // Every try of the search after the first: one open with what worked. A
+    // refusal or a vanished file goes on as open_existing and the first
+    // search would.
     const data_file::opened tried = data_file::open_file(calls_, name_.data(), first_access_);
     file_ = tried.file;
     if (is_open()) return;
@@ -148,8 +147,8 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   // A write lock needs write access, and a file open for reading only will
   // not be written: there is nothing to keep other runs from.
   if (first_access_ != access::read_only) take_run_lock(where);
-  // Not through read_record, whose only call is then the search's read: the
-  // compiler can build it into the search loop.
+  // Not through read_record, so that the search's read is its only call and
+  // can be built into the search loop.
   learn_record_in_file(sector_number, checked_offset(sector_number, where), where);
   record = record_in_file_;
 }

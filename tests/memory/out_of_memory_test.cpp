@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../pty/vterm_session.hpp"
+#include "vterm_session.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
 #include "failing_new.hpp"
