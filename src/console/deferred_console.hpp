@@ -24,7 +24,8 @@ class deferred_console final : public text_console {
   void show_text(std::string_view text) override { keep(operation::text, text); }
   void show_line(std::string_view text) override { keep(operation::line, text); }
 
-  // What was kept, passed on in order and forgotten. Allocates nothing.
+  // What was kept, passed on in order and forgotten; allocates nothing of
+  // its own.
   void show_kept();
 
  private:
