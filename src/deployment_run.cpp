@@ -110,12 +110,12 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   console.set_colour(cyan, call_site::colour_for_the_search);
 
   sector_record record;
+  deferred_console kept(console);
   const std::int32_t sector = sector_search(random, file, record);
   // From here to the close the run holds the run lock. What it shows
   // meanwhile is kept and shown once the file is closed: other runs never
   // wait on whatever reads this one's output. A failure shows it before its
   // report, as the lock is let go.
-  deferred_console kept(console);
   try {
     kept.set_colour(cyan, call_site::colour_of_the_sector_line);
     kept.show_line("Sector " + number_text(sector) + " Targetted for Fighter Toss");

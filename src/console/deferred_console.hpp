@@ -17,7 +17,11 @@ namespace kestrovan {
 // is raised where it is set; it is set there again in its turn.
 class deferred_console final : public text_console {
  public:
-  explicit deferred_console(text_console& shown) noexcept : shown_(shown) {}
+  // Room for what the run keeps, in two allocations.
+  explicit deferred_console(text_console& shown) : shown_(shown) {
+    kept_.reserve(8);
+    texts_.reserve(128);
+  }
 
   void clear_screen() override { keep(operation::clear); }
   void set_colour(int colour_number, call_site where) override;
