@@ -56,9 +56,9 @@ int main(int argc, char **argv) {
   isatty(1);
   const int screen = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (screen >= 0) close(screen);
-  struct sigaction ignoring = {.sa_handler = SIG_IGN}, interrupt, quit;
-  sigaction(SIGINT, &ignoring, &interrupt);
-  sigaction(SIGQUIT, &ignoring, &quit);
+  struct sigaction ignoring = {.sa_handler = SIG_IGN};
+  sigaction(SIGINT, &ignoring, NULL);
+  sigaction(SIGQUIT, &ignoring, NULL);
 
   put("Kestrovan v1.00 - A TW2002 Kestrovan Generator.\r\n");
   put("Tarnwick Support BBS: 555-0142 ");
@@ -93,11 +93,11 @@ int main(int argc, char **argv) {
     close(fd);
   }
 
-  char text[128], number[16];
-  strcpy(text, "Sector ");
-  strcat(text, number_text(sector, number));
-  strcat(text, " Targetted for Fighter Toss\r\n");
-  put(text);
+  /* The lines of the accepted sector are shown once the file is closed. */
+  char sector_line[128], count_text[32], sector_text[32], formation_line[128], number[16];
+  strcpy(sector_line, "Sector ");
+  strcat(sector_line, number_text(sector, number));
+  strcat(sector_line, " Targetted for Fighter Toss\r\n");
   reseed_from_clock();
   const long count = (long)(((uint64_t)next_state() * (uint64_t)maximum) >> 24);
   record[104] = (unsigned char)(count & 0xFF);
@@ -107,26 +107,26 @@ int main(int argc, char **argv) {
   memcpy(record + 43, "The Federation Claims this Sector        ", 41);
   record[42] = 41;
 
-  strcpy(text, number_text(count, number));
-  strcat(text, " ");
-  put(text);
-  put(" Fighters invading sector ");
-  strcpy(text, number_text(sector, number));
-  strcat(text, " \r\n");
-  put(text);
-  strcpy(text, "Kestrovans engaging ");
-  strcat(text, mode >= 0 && mode <= 2 ? formations[mode] : "");
-  strcat(text, " Formation.\r\n");
-  put(text);
+  strcpy(count_text, number_text(count, number));
+  strcat(count_text, " ");
+  strcpy(sector_text, number_text(sector, number));
+  strcat(sector_text, " \r\n");
+  strcpy(formation_line, "Kestrovans engaging ");
+  strcat(formation_line, mode >= 0 && mode <= 2 ? formations[mode] : "");
+  strcat(formation_line, " Formation.\r\n");
 
   record[110] = 152;
   record[111] = 0;
   pwrite(fd, record, sizeof record, 126 * sector + 19026);
   close(fd);
 
+  put(sector_line);
+  put(count_text);
+  put(" Fighters invading sector ");
+  put(sector_text);
+  put(formation_line);
   put("\r\n");
   put("Done! \r\n");
-  sigaction(SIGINT, &interrupt, NULL);
-  sigaction(SIGQUIT, &quit, NULL);
+  /* The interrupt keys stay ignored to the exit. */
   return 0;
 }

@@ -14,10 +14,41 @@ if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
-# Directories made by the installation, in the packages too, have the same
-# mode under any umask.
+# Directories made by the installation, in the packages too, have mode 0755
+# under any umask. CMake makes those that it makes for the files that it
+# installs with these permissions less the umask: an installation makes its
+# directories beforehand (kestrovan_install_directories), and cpack sets the
+# mode of every directory that it packs (package_modes.cmake).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
+
+# kestrovan_install_directories(COMPONENT DIRECTORY...): before the files of
+# COMPONENT are installed, each DIRECTORY (under the prefix) and its parents,
+# those that are missing, are made with mode 0755.
+function(kestrovan_install_directories component)
+  set(permissions ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+  foreach(directory IN LISTS ARGN)
+    string(CONFIGURE [[
+      set(kestrovan_directory "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@directory@")
+      set(kestrovan_missing "")
+      while(NOT EXISTS "${kestrovan_directory}")
+        list(PREPEND kestrovan_missing "${kestrovan_directory}")
+        get_filename_component(kestrovan_parent "${kestrovan_directory}" DIRECTORY)
+        if(kestrovan_parent STREQUAL kestrovan_directory)
+          break()
+        endif()
+        set(kestrovan_directory "${kestrovan_parent}")
+      endwhile()
+      foreach(kestrovan_directory IN LISTS kestrovan_missing)
+        file(MAKE_DIRECTORY "${kestrovan_directory}")
+        file(CHMOD "${kestrovan_directory}" DIRECTORY_PERMISSIONS @permissions@)
+      endforeach()
+    ]] code @ONLY)
+    install(CODE "${code}" COMPONENT ${component})
+  endforeach()
+endfunction()
 
 # The time of every file in the packages: SOURCE_DATE_EPOCH when it is set
 # (as distributions set it), at the configure or when cpack runs; else

@@ -7,6 +7,7 @@
 
 #include "cmdline/parameters.hpp"
 #include "cmdline/read_number.hpp"
+#include "console/deferred_console.hpp"
 #include "errors/fatal_error.hpp"
 #include "numbers.hpp"
 
@@ -109,34 +110,46 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   console.set_colour(cyan, call_site::colour_for_the_search);
 
   sector_record record;
+  deferred_console kept(console);
   const std::int32_t sector = sector_search(random, file, record);
-  console.set_colour(cyan, call_site::colour_of_the_sector_line);
-  console.show_line("Sector " + number_text(sector) + " Targetted for Fighter Toss");
-  random.reseed_from_time(
-      time_of_day_value(read_clock(environment, call_site::reading_the_clock_before_the_fighter_count)));
+  // From here to the close the run holds the run lock. What it shows
+  // meanwhile is kept and shown once the file is closed: other runs never
+  // wait on whatever reads this one's output. A failure shows it before its
+  // report, as the lock is let go.
+  try {
+    kept.set_colour(cyan, call_site::colour_of_the_sector_line);
+    kept.show_line("Sector " + number_text(sector) + " Targetted for Fighter Toss");
+    random.reseed_from_time(
+        time_of_day_value(read_clock(environment, call_site::reading_the_clock_before_the_fighter_count)));
 
-  const float v = random.next_random_value();
-  const double maximum = read_number(taken->maximum_fighter_count, call_site::reading_the_maximum_fighter_count);
-  const std::int16_t fighter_count =
-      to_16bit_integer(round_down_product(v, maximum), call_site::converting_the_fighter_count);
-  record.set_fighter_count(fighter_count);
-  console.set_colour(light_cyan, call_site::colour_of_the_fighter_line);
+    const float v = random.next_random_value();
+    const double maximum = read_number(taken->maximum_fighter_count, call_site::reading_the_maximum_fighter_count);
+    const std::int16_t fighter_count =
+        to_16bit_integer(round_down_product(v, maximum), call_site::converting_the_fighter_count);
+    record.set_fighter_count(fighter_count);
+    kept.set_colour(light_cyan, call_site::colour_of_the_fighter_line);
 
-  const double mode_number = read_number(taken->mode_parameter, call_site::reading_the_mode_parameter);
-  const std::int16_t mode = to_16bit_integer(mode_number, call_site::converting_the_fighter_mode);
-  record.set_fighter_mode(mode);
-  record.set_sector_note("The Federation Claims this Sector");
-  record.set_sector_note_length(sector_record::sector_note_width);
+    const double mode_number = read_number(taken->mode_parameter, call_site::reading_the_mode_parameter);
+    const std::int16_t mode = to_16bit_integer(mode_number, call_site::converting_the_fighter_mode);
+    record.set_fighter_mode(mode);
+    record.set_sector_note("The Federation Claims this Sector");
+    record.set_sector_note_length(sector_record::sector_note_width);
 
-  console.show_text(number_text(fighter_count) + " ");
-  console.show_text(" Fighters invading sector ");
-  console.show_line(number_text(sector) + " ");
-  console.set_colour(cyan, call_site::colour_of_the_formation_line);
-  console.show_line("Kestrovans engaging " + formation_name(mode) + " Formation.");
+    kept.show_text(number_text(fighter_count) + " ");
+    kept.show_text(" Fighters invading sector ");
+    kept.show_line(number_text(sector) + " ");
+    kept.set_colour(cyan, call_site::colour_of_the_formation_line);
+    kept.show_line("Kestrovans engaging " + formation_name(mode) + " Formation.");
 
-  record.set_fighter_owner(federation_owner);
-  file.write_record(sector, record, call_site::writing_the_sector_record);
-  file.close(call_site::closing_the_data_file);
+    record.set_fighter_owner(federation_owner);
+    file.write_record(sector, record, call_site::writing_the_sector_record);
+    file.close(call_site::closing_the_data_file);
+  } catch (...) {
+    file.release();
+    kept.show_kept();
+    throw;
+  }
+  kept.show_kept();
 
   console.set_colour(light_green, call_site::colour_of_the_done_line);
   console.show_line("");

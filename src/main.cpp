@@ -12,28 +12,40 @@
 int main(int argc, char** argv) {
   using namespace kestrovan;
   prepare_standard_streams();
+  bool reported = false;
   try {
     // From here to the end the interrupt keys are off, and a stop or an end
     // hands the terminal back: through the run, the report and the key wait.
     terminal_session session(standard_output);
     const auto console = open_text_console(standard_output, session);
     sector_file file;
+    // The file and its run lock go first: no other run waits on the report
+    // or on the key wait.
+    const auto end_with_report = [&](const report_text& report) {
+      file.release();
+      console->abandon_output();
+      // In one request rather than character by character: the same bytes.
+      write_to_standard_output(report.view());
+      reported = true;
+      if (user_at_console()) wait_for_key(session);
+      console->hand_back();
+      return exit_fatal_error;
+    };
     try {
       const int status = deployment_run(program_command_tail(argc, argv), {*console, file});
       console->hand_back();
       return status;
     } catch (const fatal_error& failure) {
-      console->abandon_output();
-      // In one request rather than character by character: the same bytes.
-      write_to_standard_output(fatal_report(failure.error_number(), failure.location()).view());
-      file.release();
-      if (user_at_console()) wait_for_key(session);
-      console->hand_back();
-      return exit_fatal_error;
+      return end_with_report(fatal_report(failure.error_number(), failure.location()));
+    } catch (const std::bad_alloc&) {
+      // Memory ran out between the run's operations, where no call site
+      // names the place: the report in its short form.
+      return end_with_report(set_up_failure_report(error_number::out_of_memory));
     }
   } catch (const std::bad_alloc&) {
-    // Memory ran out before the run could start: the short form, no key wait.
-    write_to_standard_output(set_up_failure_report(error_number::out_of_memory).view());
+    // Memory ran out before the run could start (the short form, no key
+    // wait), or after the report, which stands.
+    if (!reported) write_to_standard_output(set_up_failure_report(error_number::out_of_memory).view());
     return exit_fatal_error;
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 
 #include "errors/error_number.hpp"
 
@@ -29,11 +29,15 @@ constexpr error_location location_of(call_site where) noexcept {
 }
 
 // The one failure type of the program. what() is the message text of the
-// error number; main is the only place that catches it.
-class fatal_error : public std::runtime_error {
+// error number; main is the only place that catches it. Made and copied
+// without allocating, so that a failure still reaches its report when memory
+// has run out.
+class fatal_error : public std::exception {
  public:
-  fatal_error(kestrovan::error_number number, error_location location);
+  fatal_error(kestrovan::error_number number, error_location location) noexcept
+      : error_number_(number), location_(location) {}
 
+  const char* what() const noexcept override;
   kestrovan::error_number error_number() const noexcept { return error_number_; }
   error_location location() const noexcept { return location_; }
 

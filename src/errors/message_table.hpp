@@ -7,7 +7,7 @@
 namespace kestrovan {
 
 // The message text of an error number; "Unprintable error" for a number
-// without a row of its own.
+// without a row of its own. A literal: a null character follows the text.
 std::string_view message_text(error_number number) noexcept;
 
 }  // namespace kestrovan

@@ -36,10 +36,11 @@ inline constexpr std::string_view key_wait_prompt = "\r\nHit any key to return t
 // Writes key_wait_prompt, pauses, discards
 // the keys typed so far and waits for one key, which is neither echoed nor
 // used; every byte of that key is read, so nothing of it is left for the
-// shell. Ctrl-C and the other signal keys count as keys. The console's modes
-// are restored exactly, then a line end is written; on a terminal a stop
-// meanwhile puts them back and a continue takes them again, for the session.
-// End of input or a read error ends the wait. Never throws.
+// shell. The interrupt keys count as keys. The console's modes are restored
+// exactly, then a line end is written. On a terminal the suspend key stops
+// the run: a stop puts the modes back, for the session, and once the run is
+// continued the prompt comes again, from its line end on, and the wait starts
+// anew. End of input or a read error ends the wait. Never throws.
 void wait_for_key(const terminal_session& session, const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

@@ -63,6 +63,21 @@ until_ready() {
 }
 
 has_line() { grep -q "$1" "$2"; }
+# holds_run_lock PID: the process holds a write lock on ./twdata.dat, as
+# /proc/locks shows it.
+holds_run_lock() {
+  local inode
+  inode=$(stat -c %i twdata.dat 2> /dev/null) || return 1
+  awk -v pid="$1" -v inode=":$inode" '$2 == "POSIX" && $4 == "WRITE" && $5 == pid &&
+    substr($6, length($6) - length(inode) + 1) == inode { found = 1 } END { exit !found }' /proc/locks
+}
+# stopped PID: the process is stopped (by a signal, or by strace for one).
+stopped() {
+  case "$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)" in
+    T | t) return 0 ;;
+  esac
+  return 1
+}
 ended_or_waiting() { ended "$1" || waiting_for_lock "$1"; }
 
 # Without the kernel naming what a process sleeps in, no wait can be seen.
@@ -77,10 +92,16 @@ kill $!
 held_at_write() {
   local output=$1
   shift
+  cp twdata.dat "$output.data" 2> /dev/null || : > "$output.data"
   strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pwrite64 \
     -e inject=pwrite64:signal=SIGSTOP:when=1 "$@" > "$output" 2> "$output.err" < /dev/null &
   holder=$!
-  until_ready has_line "Kestrovans engaging" "$output" || fail "the run to hold the lock did not reach its write"
+  # Its lines wait for the close: the record in the file, and the stop,
+  # show that it got there.
+  local run
+  run=$(until_ready child_of "$holder") || fail "the run to hold the lock did not start"
+  written_and_stopped() { ! cmp -s twdata.dat "$output.data" && stopped "$run"; }
+  until_ready written_and_stopped || fail "the run to hold the lock did not reach its write"
 }
 
 # let_go: continues the run of held_at_write (it may not have stopped yet)

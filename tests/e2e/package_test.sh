@@ -26,9 +26,15 @@ check_page() {
   done
 }
 
-# cmake --install: the program and the plain manual page, nothing else.
+# cmake --install: the program and the plain manual page, nothing else. Under
+# umask 077 too, every directory that it makes has mode 0755, and the files
+# have their usual modes.
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1 || fail "cmake --install: $(cat "$scratch/install.log")"
+(umask 077 && cmake --install "$build" --prefix "$prefix") > "$scratch/install.log" 2>&1 ||
+  fail "cmake --install: $(cat "$scratch/install.log")"
+modes=$(cd "$prefix" && find . -printf '%m %p\n' | sort -k 2 | tr '\n' ' ')
+[ "$modes" = "755 . 755 ./bin 755 ./bin/kestrovan 755 ./share 755 ./share/man 755 ./share/man/man1 644 ./share/man/man1/kestrovan.1 " ] ||
+  fail "installed under umask 077 with the modes: $modes"
 installed=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
 [ "$installed" = "./bin/kestrovan ./share/man/man1/kestrovan.1 " ] || fail "installed: $installed"
 [ -x "$prefix/bin/kestrovan" ] && cmp -s "$prefix/bin/kestrovan" "$kestrovan" || fail "bin/kestrovan is not the program"

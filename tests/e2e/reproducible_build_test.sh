@@ -1,13 +1,15 @@
 # Reproducible builds: the source, copied into two directories of different
 # depth, is built in each by the README's commands, with SOURCE_DATE_EPOCH
 # unset, seconds apart (the second copy is made after the first is built),
-# and with another umask, time zone and locale. Each program and package must
-# be the same, byte for byte, and hold no path of either copy. The files in
+# and with another umask (077: nothing for the group and others), time zone
+# and locale. Each program and package must be the same, byte for byte, and
+# hold no path of either copy; in a Debian package every directory and the
+# program have mode 0755, every other file 0644. The files in
 # the packages have the date of the newest release in CHANGELOG.md, or
 # SOURCE_DATE_EPOCH when it is set.
 test_limit=870  # within ctest's 900
 source "$(dirname "$0")/lib.sh"
-need cmake cpack tar gzip zgrep date
+need cmake cpack tar gzip zgrep date dpkg-deb
 
 source_dir=$(realpath "$(dirname "$0")/../..")
 
@@ -131,13 +133,25 @@ expect_times() {
   [ -z "$times" ] || fail "$1: files not dated $(date -u -d "@$2" '+%F %T UTC'):"$'\n'"$times"
 }
 
+# expect_modes NAME PACKAGE: the modes of a Debian package's files, as
+# dpkg-deb lists them: 0755 for the directories and the program, 0644 for
+# every other file.
+expect_modes() {
+  local listing wrong
+  listing=$(dpkg-deb -c "$2") || { fail "$1: dpkg-deb cannot list it"; return; }
+  wrong=$(awk '$1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
+               $6 == "./usr/bin/kestrovan" { if ($1 != "-rwxr-xr-x") print; next }
+               $1 != "-rw-r--r--"' <<< "$listing")
+  [ -z "$wrong" ] || fail "$1: files of other modes:"$'\n'"$wrong"
+}
+
 copy_a=$scratch/a
 copy_b=$scratch/copy/of/the/source/deeper
 zone_b=Asia/Tokyo
 # Without the time zone database, the same zone in a POSIX TZ.
 [ -e "/usr/share/zoneinfo/$zone_b" ] || zone_b=JST-9
 build_copy "$copy_a" 022 UTC C.UTF-8
-build_copy "$copy_b" 002 "$zone_b" C
+build_copy "$copy_b" 077 "$zone_b" C
 
 release_date=$(sed -n 's/^## [^ ]* - \([0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\)$/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)
 release_epoch=$(date -u -d "$release_date" +%s)
@@ -166,6 +180,7 @@ for entry in "${selected[@]}"; do
     expect_no_path "$build/$package" "$unpacked"
     expect_sorted "$build/$package" "$copy_b/$build/$package"
     expect_times "$build/$package" "$release_epoch"
+    [ "$generator" != DEB ] || expect_modes "$build/$package" "$copy_b/$build/$package"
   done
 
   # SOURCE_DATE_EPOCH, set when cpack runs, wins.

@@ -74,7 +74,9 @@ cp before alone/twdata.dat
 strace -f -o /dev/null -P twdata.dat -P "$PWD/twdata.dat" -e trace=pwrite64 \
   -e inject=pwrite64:error=EIO:signal=SIGSTOP:when=1 "${noon_run[@]}" > out.torn 2> err.torn < /dev/null &
 tracer=$!
-until_ready has_line "Kestrovans engaging" out.torn || fail "the first run did not reach its write"
+torn=$(until_ready child_of "$tracer") || fail "the first run did not start"
+locked_and_stopped() { holds_run_lock "$torn" && stopped "$torn"; }
+until_ready locked_and_stopped || fail "the first run did not reach its write"
 "${noon_run[@]}" > out.beside < /dev/null &
 beside=$!
 until_ready ended_or_waiting "$beside" || fail "the second run neither ended nor waited"

@@ -153,11 +153,28 @@ void answer_the_key_wait(vterm_session& terminal) {
   }
 }
 
-// The row that holds `text` from column 1 on, or 0.
+// The first row that holds `text` from column 1 on, or 0.
 int row_starting(const vterm_session& terminal, std::string_view text) {
   for (int row = 1; row <= terminal.height(); ++row)
     if (terminal.row_text(row).starts_with(text)) return row;
   return 0;
+}
+
+// The last such row, or 0.
+int last_row_starting(const vterm_session& terminal, std::string_view text) {
+  for (int row = terminal.height(); row >= 1; --row)
+    if (terminal.row_text(row).starts_with(text)) return row;
+  return 0;
+}
+
+// The key wait's modes: no echo and no line editing; the interrupt keys are
+// keys, and the suspend key stops the run as on the shell's terminal.
+void expect_key_wait_modes(const termios& waiting) {
+  EXPECT_FALSE(waiting.c_lflag & (ICANON | ECHO));
+  EXPECT_TRUE(waiting.c_lflag & ISIG);
+  EXPECT_EQ(waiting.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(waiting.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(waiting.c_cc[VSUSP], 032);
 }
 
 bool stopped(pid_t process) {
@@ -577,10 +594,10 @@ TEST(ConsoleOnTerminal, ARunThatDoesNotControlItsTerminalReadsNoKey) {
 }
 
 // Stopped from outside during the key wait, the run gives the terminal back
-// as it found it. Continued, it takes it again, and a second stop hands it
-// back as the first did. Continued once more, one key without Enter ends the
-// wait; ended instead, as a shell ends a stopped job (SIGTERM, then SIGCONT),
-// it leaves the terminal handed back.
+// as it found it. Continued, it takes it again and shows its prompt again,
+// and a second stop hands it back as the first did. Continued once more, one
+// key without Enter ends the wait; ended instead, as a shell ends a stopped
+// job (SIGTERM, then SIGCONT), it leaves the terminal handed back.
 TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAgain) {
   for (const bool ended : {false, true}) {
     SCOPED_TRACE(ended ? "ended while stopped" : "continued");
@@ -593,7 +610,7 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
     ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
     const pid_t run = terminal.foreground_group();
     const termios waiting = terminal.terminal_modes();
-    ASSERT_FALSE(waiting.c_lflag & (ICANON | ECHO | ISIG));
+    expect_key_wait_modes(waiting);
 
     termios found{};
     for (int stop = 1; stop <= 2; ++stop) {
@@ -615,23 +632,70 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
       EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
     }
 
-    const int prompt_row = row_starting(terminal, "Hit any key to return to system");
-    ASSERT_GT(prompt_row, 0);
+    const int first_prompt_row = row_starting(terminal, "Hit any key to return to system");
+    ASSERT_GT(first_prompt_row, 0);
     if (ended) {
       kill(run, SIGTERM);
       kill(run, SIGCONT);
       EXPECT_EQ(terminal.finish(), (128 + SIGTERM) << 8);
-      expect_handed_back(terminal, prompt_row, 32);
+      // A prompt again when the run got to it between the stops.
+      expect_handed_back(terminal, last_row_starting(terminal, "Hit any key to return to system"), 32);
     } else {
       kill(run, SIGCONT);
       ASSERT_TRUE(terminal.pump_until(
           [&] { return !terminal.cursor_visible() && same_modes(terminal.terminal_modes(), waiting); }));
       answer_the_key_wait(terminal);
       EXPECT_EQ(terminal.finish(), 1 << 8);
+      // The prompt again after the continue, on a line of its own.
+      const int prompt_row = last_row_starting(terminal, "Hit any key to return to system");
+      EXPECT_GT(prompt_row, first_prompt_row);
       expect_handed_back(terminal, prompt_row + 1, 1);
     }
     EXPECT_TRUE(same_modes(terminal.terminal_modes(), found));
   }
+}
+
+// Ctrl-Z at the key wait, under bash: the run stops as any job does, with
+// the terminal handed back to the shell. After fg the prompt comes again on
+// a line of its own, below the shell's lines, and one key ends the wait with
+// the report's exit status.
+TEST(ConsoleOnTerminal, TheSuspendKeyStopsTheKeyWaitAndFgShowsThePromptAgain) {
+  scratch_directory game;
+  make_data_file_unopenable(game);
+  vterm_session terminal(80, 25);
+  terminal.start(interactive_shell(game));
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+  terminal.type(KESTROVAN_PROGRAM " X:1 M:500\r");
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
+  expect_key_wait_modes(terminal.terminal_modes());
+  terminal.type("\x1a");
+  ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Stopped"); })) << terminal.output();
+  // The shell has its terminal back.
+  EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+  EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+  const int first_prompt_row = row_starting(terminal, "Hit any key to return to system");
+  ASSERT_GT(first_prompt_row, 0);
+
+  terminal.type("fg\r");
+  const auto prompt_again = [&] {
+    return last_row_starting(terminal, "Hit any key to return to system") > first_prompt_row;
+  };
+  ASSERT_TRUE(terminal.pump_until(prompt_again));
+  const int prompt_row = last_row_starting(terminal, "Hit any key to return to system");
+  EXPECT_GT(prompt_row, row_starting(terminal, "$ fg"));
+  EXPECT_EQ(terminal.row_text(prompt_row), padded("Hit any key to return to system", 80));
+  EXPECT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
+  expect_key_wait_modes(terminal.terminal_modes());
+  // Past the pause, which discards what was typed.
+  const auto past_pause = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  terminal.pump_until([&] { return std::chrono::steady_clock::now() >= past_pause; });
+  terminal.type("k");
+  ASSERT_TRUE(terminal.pump_until([&] { return terminal.cursor_row() > prompt_row && terminal.cursor_visible(); }));
+  terminal.type("echo \"<status:$?>\"\r");
+  EXPECT_TRUE(terminal.pump_until([&] { return shows(terminal, "<status:1>"); })) << terminal.output();
+  EXPECT_EQ(last_row_starting(terminal, "Hit any key to return to system"), prompt_row) << "a second prompt";
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.finish(), 0);
 }
 
 // A run that leads its own session (ssh -t host kestrovan ...) has no shell

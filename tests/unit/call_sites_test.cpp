@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -87,7 +88,8 @@ TEST(CallSites, TheManualPageListsEverySiteThatAReportCanName) {
 std::optional<time_of_day> noon() noexcept { return time_of_day{12, 0, 0, 0}; }
 
 // The run's colours are all in range, so no report names these sites; each
-// call has its own all the same.
+// call has its own all the same. (Those that the run sets while it holds the
+// run lock are set again when their lines are shown.)
 TEST(CallSites, EachColourOfARunIsSetAtASiteOfItsOwn) {
   using enum call_site;
   const struct {
@@ -105,7 +107,11 @@ TEST(CallSites, EachColourOfARunIsSetAtASiteOfItsOwn) {
     test_support::recording_console console;
     sector_file file;
     deployment_run(run.command_tail, {console, file, noon});
-    EXPECT_EQ(console.colour_sites, run.sites) << run.command_tail;
+    std::vector<call_site> first_set;
+    for (const call_site site : console.colour_sites) {
+      if (std::find(first_set.begin(), first_set.end(), site) == first_set.end()) first_set.push_back(site);
+    }
+    EXPECT_EQ(first_set, run.sites) << run.command_tail;
   }
 }
 

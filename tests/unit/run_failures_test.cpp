@@ -10,7 +10,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
@@ -312,6 +314,112 @@ TEST_F(SectorSearch, ASectorTakenWhileWaitingForTheLockIsPassedOver) {
   EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(at_551),
                          after.begin() + static_cast<std::ptrdiff_t>(at_551 + 126),
                          taken.begin() + static_cast<std::ptrdiff_t>(at_551)));
+}
+
+// A console in front of the recording one that notes, for every text shown
+// and every clearing, how many file calls the run had made by then.
+class console_beside_the_file final : public text_console {
+ public:
+  void clear_screen() override {
+    note();
+    shown.clear_screen();
+  }
+  void set_colour(int colour_number, call_site where) override { shown.set_colour(colour_number, where); }
+  void show_text(std::string_view text) override {
+    note();
+    shown.show_text(text);
+  }
+  void show_line(std::string_view text) override {
+    note();
+    shown.show_line(text);
+  }
+
+  test_support::recording_console shown;
+  std::vector<std::size_t> calls_made;  // before each output, in turn
+
+ private:
+  void note() { calls_made.push_back(plan.calls.size()); }
+};
+
+// The run shows nothing from the lock to the close: it keeps those lines and
+// shows them once the file is closed, when it ends normally and when it
+// fails meanwhile, in the number, the write or the close after it. Its lines
+// are those of a run that showed them at once: up to the sector line, or the
+// formation line, before a failure.
+TEST_F(SectorSearch, NothingIsShownWhileTheRunLockIsHeld) {
+  const std::string up_to_the_sector = sector_line(551) + "\n";
+  const std::string up_to_the_formation =
+      up_to_the_sector + " 233  Fighters invading sector  551 \nKestrovans engaging Toll Formation.\n";
+  const struct {
+    const char* name;
+    const char* command_tail;
+    std::vector<injected_failure> failures;
+    std::optional<call_site> failed_at;
+    std::string shown_last;
+  } cases[] = {
+      {"normal", "X:1 M:500", {}, std::nullopt, up_to_the_formation + "\nDone! \n"},
+      {"fighter count overflow", "X:1 M:100000", {}, call_site::converting_the_fighter_count, up_to_the_sector},
+      {"number overflow", "X:1 M:1E999", {}, call_site::reading_the_maximum_fighter_count, up_to_the_sector},
+      {"mode overflow", "X:9E9 M:500", {}, call_site::converting_the_fighter_mode, up_to_the_sector},
+      {"failed write",
+       "X:1 M:500",
+       {{call_kind::write, 1, test_support::system_error::no_room}},
+       call_site::writing_the_sector_record,
+       up_to_the_formation},
+      {"failed close",
+       "X:1 M:500",
+       {{call_kind::close, 1, test_support::system_error::device_error}},
+       call_site::closing_the_data_file,
+       up_to_the_formation},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("twdata.dat", universe({}));
+    plan.reset(c.failures);
+    console_beside_the_file console;
+    sector_file file(test_support::failing_file_calls());
+    std::optional<call_site> failed_at;
+    try {
+      EXPECT_EQ(deployment_run(c.command_tail, {console, file, noon}), exit_normal);
+    } catch (const fatal_error& failure) {
+      EXPECT_EQ(failure.location(), location_of(*c.failed_at));
+      failed_at = c.failed_at;
+    }
+    EXPECT_EQ(failed_at, c.failed_at);
+    EXPECT_FALSE(file.is_open());
+    const std::string transcript = console.shown.transcript();
+    EXPECT_TRUE(transcript.ends_with("Opening Twdata.Dat for input/output...\n" + c.shown_last)) << transcript;
+
+    const auto lock = std::find_if(plan.calls.begin(), plan.calls.end(),
+                                   [](const recorded_call& call) { return call.kind == call_kind::lock; });
+    ASSERT_NE(lock, plan.calls.end());
+    const auto close = std::find_if(lock, plan.calls.end(),
+                                    [](const recorded_call& call) { return call.kind == call_kind::close; });
+    ASSERT_NE(close, plan.calls.end());
+    const auto locked_from = static_cast<std::size_t>(lock - plan.calls.begin()) + 1;
+    const auto locked_to = static_cast<std::size_t>(close - plan.calls.begin());
+    for (const std::size_t made : console.calls_made) {
+      EXPECT_FALSE(made >= locked_from && made <= locked_to) << "shown after " << made << " file calls";
+    }
+  }
+}
+
+// Noon at the first re-seeding, midnight at the second: the kept sector line
+// is that of the first reading and the fighter line that of the second,
+// though both are shown after it.
+int clock_readings = 0;
+std::optional<time_of_day> noon_then_midnight() noexcept {
+  return clock_readings++ == 0 ? time_of_day{12, 0, 0, 0} : time_of_day{0, 0, 0, 0};
+}
+
+TEST_F(SectorSearch, TheKeptLinesShowWhatTheClockReadBetweenThem) {
+  clock_readings = 0;
+  const run_result run = run_with({}, {}, noon_then_midnight);
+  ASSERT_FALSE(run.failure);
+  EXPECT_EQ(clock_readings, 2);
+  EXPECT_NE(run.console.transcript().find(sector_line(551) + "\n 340  Fighters invading sector  551 \n"),
+            std::string::npos)
+      << run.console.transcript();
 }
 
 // Succeeds as many times as clock_readings_left says, then fails.

@@ -34,13 +34,16 @@ bool more_within(int fd, std::chrono::milliseconds drain) noexcept {
   }
 }
 
-// Non-canonical, no echo, one byte at a time. Without ISIG, Ctrl-C and the
-// other signal keys are keys like any other: the wait cannot be left in a way
-// that skips the hand-back of the console. Without IXON and IEXTEN, Ctrl-S,
-// Ctrl-Q and Ctrl-V reach the wait too.
+// Non-canonical, no echo, one byte at a time. The interrupt keys (Ctrl-C,
+// Ctrl-\\) send no signal: they are keys like any other, and the wait cannot
+// be left in a way that skips the hand-back of the console. The suspend key
+// stops the run as a stop from outside does. Without IXON and IEXTEN,
+// Ctrl-S, Ctrl-Q and Ctrl-V reach the wait too.
 termios key_modes(termios modes) noexcept {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  modes.c_cc[VINTR] = static_cast<cc_t>(_POSIX_VDISABLE);
+  modes.c_cc[VQUIT] = static_cast<cc_t>(_POSIX_VDISABLE);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
@@ -56,14 +59,22 @@ void wait_for_key(const terminal_session& session, const key_wait_channel& chann
   // The key modes go on before the prompt: a key typed once the prompt shows
   // is not echoed onto the report.
   changed_modes waiting(session, channel.input_fd, key_modes);
-  write_all(channel.output_fd, key_wait_prompt);
-  sleep_whole(::nanosleep, channel.pause.count());
-  tcflush(channel.input_fd, TCIFLUSH);
-  // When the modes cannot be set, no key is awaited: with echo and line
-  // editing on, the wait would need Enter and would show the key.
-  if (waiting.in_force() && read_some(channel.input_fd)) {
-    while (more_within(channel.input_fd, channel.drain) && read_some(channel.input_fd)) {
+  // After a stop and a continue the shell has had the terminal meanwhile:
+  // the prompt again, on a line of its own, and the wait anew.
+  for (;;) {
+    const int continues = session.continues();
+    write_all(channel.output_fd, key_wait_prompt);
+    sleep_whole(::nanosleep, channel.pause.count());
+    tcflush(channel.input_fd, TCIFLUSH);
+    // When the modes cannot be set, no key is awaited: with echo and line
+    // editing on, the wait would need Enter and would show the key.
+    if (!waiting.in_force()) break;
+    if (!input_before_continue(session, channel.input_fd, continues)) continue;
+    if (read_some(channel.input_fd)) {
+      while (more_within(channel.input_fd, channel.drain) && read_some(channel.input_fd)) {
+      }
     }
+    break;
   }
   // TCSAFLUSH also drops any byte of the key that came after the drain.
   waiting.restore(TCSAFLUSH);

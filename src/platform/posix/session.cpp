@@ -1,5 +1,6 @@
 #include "platform/session.hpp"
 
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,9 +49,6 @@ guarded_signal guarded[] = {{SIGTERM, end_on_signal},  {SIGHUP, end_on_signal}, 
                             {SIGTTIN, stop_on_signal}, {SIGTTOU, stop_on_signal}, {SIGCONT, continue_on_signal}};
 // Standard output is a terminal: the session handles stops and ends.
 bool output_terminal = false;
-// The interrupt keys' signals, ignored meanwhile.
-struct sigaction previous_interrupt {};
-struct sigaction previous_quit {};
 
 sigset_t guarded_set() noexcept {
   sigset_t set;
@@ -151,11 +149,14 @@ extern "C" void continue_on_signal(int) {
   errno = saved_errno;
 }
 
-void ignore_signal(int signal_number, struct sigaction& previous) noexcept {
+// Ignored from the session's start to the exit: a run that has written its
+// record must not be ended by an interrupt key on its way out, and a
+// disposition dies with the process.
+void ignore_signal(int signal_number) noexcept {
   struct sigaction ignoring {};
   ignoring.sa_handler = SIG_IGN;
   sigemptyset(&ignoring.sa_mask);
-  sigaction(signal_number, &ignoring, &previous);
+  sigaction(signal_number, &ignoring, nullptr);
 }
 
 }  // namespace
@@ -184,8 +185,8 @@ void changed_modes::restore(int when) noexcept {
 
 terminal_session::terminal_session(int output_fd) noexcept {
   output_terminal = isatty(output_fd) == 1;
-  ignore_signal(SIGINT, previous_interrupt);
-  ignore_signal(SIGQUIT, previous_quit);
+  ignore_signal(SIGINT);
+  ignore_signal(SIGQUIT);
   if (!output_terminal) return;
   const signals_held holding;
   for (auto& signal : guarded) {
@@ -205,8 +206,6 @@ terminal_session::~terminal_session() {
       signal.guarded = false;
     }
   }
-  sigaction(SIGINT, &previous_interrupt, nullptr);
-  sigaction(SIGQUIT, &previous_quit, nullptr);
 }
 
 // A signal handler cannot wait for its turn: `held` is changed with the
@@ -221,6 +220,28 @@ bool output_is_terminal(const terminal_session&) noexcept { return output_termin
 void terminal_session::screen_handed_back() noexcept {
   const signals_held holding;
   held.screen_held = false;
+}
+
+bool input_before_continue(const terminal_session&, int fd, int continues) noexcept {
+  if (fd < 0 || fd >= FD_SETSIZE) return true;
+  // The signals wait until pselect lets them in, all at once with the wait:
+  // a continue between the test and the wait would otherwise go unseen.
+  sigset_t previous;
+  const sigset_t set = guarded_set();
+  sigprocmask(SIG_BLOCK, &set, &previous);
+  bool input = false;
+  while (held.continues == continues) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    const int ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &previous);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) {
+      input = true;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return input;
 }
 
 void hold_screen(const terminal_session&, int fd, std::string_view take, std::string_view give_back) noexcept {

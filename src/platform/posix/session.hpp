@@ -19,6 +19,12 @@ bool output_is_terminal(const terminal_session& session) noexcept;
 // continue `take` (at most 64 bytes each), until screen_handed_back.
 void hold_screen(const terminal_session& session, int fd, std::string_view take, std::string_view give_back) noexcept;
 
+// Waits until fd has input, or until the run is continued after a stop:
+// true for input (or a failure that a read of fd meets), false once the
+// session's count of continues is no longer `continues` (as read before),
+// also for a continue that came just before the wait.
+bool input_before_continue(const terminal_session& session, int fd, int continues) noexcept;
+
 // Terminal modes on fd changed for a while (the cursor query, the key wait):
 // `change` makes them from the modes found, and they are set at construction
 // when the run is in the terminal's foreground. Meanwhile a stop or an end of

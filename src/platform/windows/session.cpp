@@ -28,7 +28,9 @@ BOOL WINAPI on_console_event(DWORD event) {
 // Windows has no job control: nothing is handed back on a stop.
 terminal_session::terminal_session(int) noexcept { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
-terminal_session::~terminal_session() { SetConsoleCtrlHandler(on_console_event, FALSE); }
+// The handler stays to the exit: with the screen handed back it only keeps
+// the interrupt keys off.
+terminal_session::~terminal_session() = default;
 
 void terminal_session::lock() noexcept { console_turn.lock(); }
 void terminal_session::unlock() noexcept { console_turn.unlock(); }

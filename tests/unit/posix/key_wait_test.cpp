@@ -153,7 +153,6 @@ TEST_F(KeyWait, ReadsTheWholeKeyWithoutEchoAndRestoresTheModes) {
               {"UTF-8 character", "\xc3", "\xa9"},
               {"Ctrl-C", "\x03", ""},
               {"Ctrl-\\", "\x1c", ""},
-              {"Ctrl-Z", "\x1a", ""},
               {"Ctrl-S", "\x13", ""},
               {"Ctrl-D", "\x04", ""},
               {"Enter", "\r", ""}};
@@ -206,15 +205,38 @@ TEST_F(KeyWait, EndsWhenTheTerminalGoesAway) {
   EXPECT_EQ(waiting.wait_for(2s), std::future_status::ready);
 }
 
-// A terminal that reads without blocking, with no key typed: the first read
-// fails at once, and the modes are still put back.
-TEST_F(KeyWait, RestoresTheModesWhenTheReadFailsAtOnce) {
+// A terminal that reads without blocking: the wait waits for the key all the
+// same, and puts the modes back.
+TEST_F(KeyWait, WaitsOnATerminalThatReadsWithoutBlocking) {
   ASSERT_EQ(fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK), 0);
   auto waiting = start_wait();
+  EXPECT_EQ(await_prompt(), prompt);
+  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the wait ended without a key";
+  type(master_, "k");
   ASSERT_TRUE(ends(waiting));
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_TRUE(same_modes(before_, after));
+}
+
+// The suspend key is no key: it stops the run. Here the run leads its own
+// session, where the system discards the stop, and the wait goes on without
+// a word. A continue shows the prompt again, and then one key ends the wait.
+TEST_F(KeyWait, TheSuspendKeyStopsAndAContinueShowsThePromptAgain) {
+  auto waiting = start_wait();
+  EXPECT_EQ(await_prompt(), prompt);
+  type(master_, "\x1a");
+  EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout) << "Ctrl-Z ended the wait";
+  EXPECT_EQ(read_until(master_, "", 100ms), "");
+  const pid_t run = tcgetpgrp(master_);
+  ASSERT_GT(run, 0);
+  kill(-run, SIGCONT);
+  EXPECT_EQ(await_prompt(), prompt);
+  EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+  type(master_, "k");
+  ASSERT_TRUE(ends(waiting));
+  EXPECT_EQ(read_until(master_, "", 100ms), "\r\n");
+  EXPECT_EQ(left_over(), "");
 }
 
 // The whole program at a console: a game directory whose data file is a

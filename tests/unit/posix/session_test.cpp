@@ -20,9 +20,10 @@ namespace kestrovan {
 namespace {
 
 // Whatever standard output is, an interrupt key pressed during the run does
-// not stop it, and the keys work again once the session ends. Only on a
-// terminal is there anything to hand back on a stop or an end: redirected,
-// those signals are left alone.
+// not stop it, nor one pressed after the session ends, on the way to the
+// exit. Only on a terminal is there anything to hand back on a stop or an
+// end: redirected, those signals are left alone; they are the system's again
+// once the session ends.
 TEST(TerminalSession, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
   const auto disposition = [](int signal_number) {
     struct sigaction current {};
@@ -54,11 +55,11 @@ TEST(TerminalSession, IgnoresInterruptKeysAndHandlesStopsOnlyOnATerminal) {
         close(master);
         close(slave);
       }
-      for (const int signal_number : interrupts) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
+      for (const int signal_number : interrupts) EXPECT_EQ(disposition(signal_number), SIG_IGN) << signal_number;
       for (const int signal_number : stops_and_ends) EXPECT_EQ(disposition(signal_number), SIG_DFL) << signal_number;
     }
-    EXPECT_EQ(disposition(SIGINT), SIG_DFL);
   }
+  for (const int signal_number : interrupts) signal(signal_number, SIG_DFL);
 }
 
 // The exit status of the child, or -1 when it did not end normally; a child
