@@ -1,7 +1,7 @@
 // The settings of the sanitizers, built into each program of the sanitizer
 // build (KESTROVAN_SANITIZE): the pseudo-terminal tests start the program with
-// an environment of their own, without ASAN_OPTIONS. A test that needs more
-// sets ASAN_OPTIONS, which adds to these (tests/CMakeLists.txt).
+// an environment of their own, without ASAN_OPTIONS. The tests that scripts
+// run set ASAN_OPTIONS, which adds to these (tests/CMakeLists.txt).
 //
 // verify_asan_link_order=0: libfaketime, preloaded to freeze the clock,
 // comes before a shared runtime of the sanitizer (g++'s), which would then
