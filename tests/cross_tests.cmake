@@ -5,15 +5,11 @@
 # tests are those of the platform-neutral parts, the same as natively, and
 # those of the platform layer in unit/${kestrovan_platform}/.
 
-# GoogleTest built from its sources with the cross compiler: Debian ships
-# them in /usr/src/googletest (package googletest, which libgtest-dev pulls in).
-set(KESTROVAN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, for the cross build")
-if(NOT EXISTS ${KESTROVAN_GOOGLETEST_SOURCE}/CMakeLists.txt)
+# GoogleTest built from its sources with the cross compiler.
+include(${CMAKE_CURRENT_LIST_DIR}/googletest_source.cmake)
+if(NOT KESTROVAN_GOOGLETEST_FOUND)
   message(FATAL_ERROR "The tests need GoogleTest's sources in ${KESTROVAN_GOOGLETEST_SOURCE}: install the Debian package googletest")
 endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${KESTROVAN_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
 set(unit ${PROJECT_SOURCE_DIR}/tests/unit)

@@ -121,9 +121,10 @@ void expect_handed_back(vterm_session& terminal, int row, int column) {
   EXPECT_EQ(terminal.row_text(terminal.height() - 1)[0], 'z');
 }
 
-std::string padded(std::string text, int width) {
-  text.resize(static_cast<std::size_t>(width), ' ');
-  return text;
+std::string padded(const std::string& text, int width) {
+  std::string line = text.substr(0, static_cast<std::size_t>(width));
+  line.append(static_cast<std::size_t>(width) - line.size(), ' ');
+  return line;
 }
 
 // Lines of text that fill the screen before a run, ending with the cursor

@@ -224,7 +224,10 @@ std::strong_ordering compare(const cut_decimal& cut, std::uint64_t whole, std::i
   while (left.size() > 1 && left.back() == 0) left.pop_back();
   while (right.size() > 1 && right.back() == 0) right.pop_back();
   if (left.size() != right.size()) return left.size() <=> right.size();
-  return std::lexicographical_compare_three_way(left.rbegin(), left.rend(), right.rbegin(), right.rend());
+  for (std::size_t i = left.size(); i-- > 0;) {
+    if (left[i] != right[i]) return left[i] <=> right[i];
+  }
+  return std::strong_ordering::equal;
 }
 
 // The cut text lies at or beyond (2 - 2^-53) × 2^1023.

@@ -9,7 +9,7 @@ namespace kestrovan {
 // A 32-bit time_t ends in January 2038; 32-bit glibc has a 64-bit one with
 // _TIME_BITS=64 (CMakeLists.txt).
 static_assert(std::numeric_limits<time_t>::max() >= std::numeric_limits<std::int64_t>::max(),
-              "times after 2038 need a 64-bit time_t");
+              "time_t has fewer than 64 bits here, so its clock ends in 2038: Kestrovan needs a 64-bit time_t");
 
 std::optional<time_of_day> local_time_of_day() noexcept {
   timespec now{};
