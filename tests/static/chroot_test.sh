@@ -50,11 +50,12 @@ in_jail() {
     ((start / 10000 != end / 10000)) || break
     rm -rf "$jail" "$here"
   done
+  local case="TZ $jail_tz in the jail, $native_tz here"
+  ((try <= 500)) || skip "$case: no pair of runs within one hundredth of a second in 500 tries"
   local data
   data=$(ls "$here")
-  local case="TZ $jail_tz in the jail, $native_tz here" expected="./$data ./kestrovan "
+  local expected="./$data ./kestrovan "
   [ "$zone" = - ] || expected+="./usr/share/zoneinfo/$zone "
-  ((try <= 500)) || skip "$case: no pair of runs within one hundredth of a second in 500 tries"
   echo "$case: a pair within one hundredth at try $try"
   [ "$other_status" = 0 ] && [ "$native_status" = 0 ] ||
     fail "$case: exit status $other_status in the jail, $native_status here"
