@@ -32,7 +32,7 @@ class plain_route final : public plain_console {
   bool clear(attribute blank) override {
     CONSOLE_SCREEN_BUFFER_INFO now;
     if (screen_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen_, &now)) return false;
-    clear_window(screen_, now.srWindow, own_colours_ ? found_ : console_attribute(blank));
+    clear_window(screen_, now.srWindow, shown_attribute(blank, own_colours_, found_));
     return true;
   }
   void give_back() noexcept override {

@@ -12,6 +12,12 @@ namespace kestrovan {
 // background bright instead. A blinking colour is shown steady.
 constexpr WORD console_attribute(attribute colour) noexcept { return static_cast<WORD>(colour & 0x7F); }
 
+// The console attribute that a cell in `colour` is given: that colour's, or
+// with `own_colours` (NO_COLOR) the attribute `found` at the start.
+constexpr WORD shown_attribute(attribute colour, bool own_colours, WORD found) noexcept {
+  return own_colours ? found : console_attribute(colour);
+}
+
 // Blanks every row of the visible window of the screen buffer in the console
 // attribute `blank` and puts the cursor at its top left cell.
 void clear_window(HANDLE screen_buffer, const SMALL_RECT& window, WORD blank) noexcept;
@@ -24,8 +30,9 @@ void blank_window_from(HANDLE screen_buffer, const SMALL_RECT& window, COORD fro
 // console API: the visible window is the screen, its top left cell row 1,
 // column 1. The attribute byte of a cell is the console's own; with
 // `own_colours` every cell takes the attribute found at the start instead
-// (NO_COLOR). Every change is on the console when the call returns. The console's cursor follows the
-// screen's; it stands in column W while the screen's is at W + 1.
+// (NO_COLOR). Every change is on the console when the call returns. The
+// console's cursor follows the screen's; it stands in column W while the
+// screen's is at W + 1.
 class console_display final : public screen_display {
  public:
   // Hides the cursor; `found` is the buffer as the run found it.
@@ -59,7 +66,7 @@ class console_display final : public screen_display {
   COORD cell_of(int row, int column) const noexcept {
     return {static_cast<SHORT>(window_.Left + column - 1), static_cast<SHORT>(window_.Top + row - 1)};
   }
-  WORD shown(attribute colour) const noexcept { return own_colours_ ? found_attribute_ : console_attribute(colour); }
+  WORD shown(attribute colour) const noexcept { return shown_attribute(colour, own_colours_, found_attribute_); }
   void place_cursor(int row, int column) noexcept;
   void use_attribute(attribute colour) noexcept;
 
