@@ -52,6 +52,10 @@ readme=$unpacked/README.txt
 grep -qF "Unzipping $folder.zip makes the folder" "$readme" || fail "README.txt does not name the ZIP"
 named=$(grep -o 'kestrovan-[A-Za-z0-9._-]*' "$readme" | sed 's/\.zip$//; s/\.$//' | sort -u)
 [ "$named" = "$folder" ] || fail "README.txt names the folders $(echo $named), not $folder"
+# README.md's examples put the folder where README.txt's do.
+grep -qF "The examples below take the folder as C:\\$folder and" "$readme" || fail "README.txt does not take C:\\$folder"
+places=$(grep -oE '[A-Za-z]:\\[^ `]*kestrovan-[0-9.]+-windows-' "$source_dir/README.md" | sed 's/kestrovan-[^\\]*$//' | sort -u)
+[ "$places" = 'C:\' ] || fail "README.md takes the folder as C:\\ and in: $(echo $places)"
 grep -qE '@[A-Za-z_0-9]+@' "$readme" && fail "README.txt holds a name left unreplaced: $(grep -E '@[A-Za-z_0-9]+@' "$readme")"
 
 manual=$unpacked/kestrovan.txt
