@@ -88,7 +88,7 @@ endfunction()
 
 find_program(KESTROVAN_GZIP gzip)
 if(KESTROVAN_GZIP)
-  kestrovan_package_compressed(${PROJECT_SOURCE_DIR}/man/kestrovan.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  kestrovan_package_compressed(${kestrovan_manual_page} ${CMAKE_INSTALL_MANDIR}/man1)
   kestrovan_package_compressed(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${debian_docdir})
 else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog DESTINATION ${debian_docdir}

@@ -1,9 +1,9 @@
 # Makes the archive of the static program (cmake/static_program.cmake), run
 # in the build directory as
-#   cmake -DARCHIVE=NAME -DPROGRAM=... -DSOURCE_DIR=... -DSTRIP=... -DTAR=...
-#         -DGZIP=... -DSOURCE_DATE_EPOCH=... -P linux_archive.cmake
+#   cmake -DARCHIVE=NAME -DPROGRAM=... -DMANUAL=... -DREADME=... -DSOURCE_DIR=...
+#         -DSTRIP=... -DTAR=... -DGZIP=... -DSOURCE_DATE_EPOCH=... -P linux_archive.cmake
 # NAME.tar.gz holds the folder NAME with the program, stripped, its manual
-# page, README.md and LICENSE. Like the packages, it comes out the same, byte
+# page, the operators' README and LICENSE. Like the packages, it comes out the same, byte
 # for byte, wherever, whenever and under whatever umask it is made: the
 # entries in the order of their names, owned by 0 and 0, with the modes 0755
 # and 0644, dated at SOURCE_DATE_EPOCH (that of the environment, else the
@@ -18,7 +18,7 @@ execute_process(COMMAND ${STRIP} -o ${work}/${ARCHIVE}/kestrovan ${PROGRAM} RESU
 if(failed)
   message(FATAL_ERROR "${STRIP} cannot strip ${PROGRAM}")
 endif()
-file(COPY ${SOURCE_DIR}/man/kestrovan.1 ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LICENSE DESTINATION ${work}/${ARCHIVE})
+file(COPY ${MANUAL} ${README} ${SOURCE_DIR}/LICENSE DESTINATION ${work}/${ARCHIVE})
 set(ENV{LC_ALL} C)
 execute_process(
   # The modes: u=rwX,go=rX gives 0755 to the folder and the program (which

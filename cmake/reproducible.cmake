@@ -50,17 +50,19 @@ function(kestrovan_install_directories component)
   endforeach()
 endfunction()
 
-# The time of every file in the packages: SOURCE_DATE_EPOCH when it is set
-# (as distributions set it), at the configure or when cpack runs; else
-# midnight UTC of the newest release in CHANGELOG.md, its first
-# "## VERSION - YYYY-MM-DD".
+# The release date, YYYY-MM-DD: that of the newest release in CHANGELOG.md,
+# its first "## VERSION - YYYY-MM-DD", the one place that holds it. The
+# manual page is dated with it. The time of every file in the packages is
+# its midnight UTC, unless SOURCE_DATE_EPOCH is set (as distributions set
+# it), at the configure or when cpack runs.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings
+     REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+list(GET release_headings 0 newest)
+string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)$" kestrovan_release_date "${newest}")
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(kestrovan_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings
-       REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-  list(GET release_headings 0 newest)
-  string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)$" date "${newest}")
   math(EXPR year "${CMAKE_MATCH_1}")
   math(EXPR month "1${CMAKE_MATCH_2} - 100")
   math(EXPR day "1${CMAKE_MATCH_3} - 100")
@@ -75,6 +77,11 @@ else()
   math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
   math(EXPR kestrovan_source_date_epoch "${days} * 86400")
 endif()
+
+# The manual page as it is installed and packed: its .TH line names the
+# version and the release date (@PROJECT_VERSION@, @kestrovan_release_date@).
+set(kestrovan_manual_page ${PROJECT_BINARY_DIR}/kestrovan.1)
+configure_file(${PROJECT_SOURCE_DIR}/man/kestrovan.1 ${kestrovan_manual_page} @ONLY)
 
 # The scripts that cpack runs: before its installation, for the times; after
 # the packages are made, for the outer archive of a Debian package, with ar,

@@ -1,7 +1,8 @@
 # The program for any Linux machine, whatever its C library or none
 # (-DKESTROVAN_STATIC=ON, for scripts/release): glibc is linked in too, and
 # the archive kestrovan-VERSION-linux-MACHINE.tar.gz of it, its manual page,
-# README and LICENSE is made beside it. MACHINE is what `uname -m` prints on
+# the operators' README (packaging/linux/README, which names the archive)
+# and LICENSE is made beside it. MACHINE is what `uname -m` prints on
 # such a machine (CMAKE_SYSTEM_PROCESSOR, which cmake/debian-cross.cmake sets
 # so for the other machines).
 #
@@ -19,11 +20,14 @@ if(NOT KESTROVAN_TAR OR NOT KESTROVAN_GZIP)
   message(FATAL_ERROR "The archive of the static program is made with GNU tar and gzip: install the Debian packages tar and gzip")
 endif()
 set(kestrovan_archive kestrovan-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(kestrovan_archive_readme ${CMAKE_CURRENT_BINARY_DIR}/archive-texts/README)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/README ${kestrovan_archive_readme} @ONLY)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${kestrovan_archive}.tar.gz
   COMMAND ${CMAKE_COMMAND} -DARCHIVE=${kestrovan_archive} -DPROGRAM=$<TARGET_FILE:kestrovan>
-    -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTRIP=${CMAKE_STRIP} -DTAR=${KESTROVAN_TAR} -DGZIP=${KESTROVAN_GZIP}
+    -DMANUAL=${kestrovan_manual_page} -DREADME=${kestrovan_archive_readme} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DSTRIP=${CMAKE_STRIP} -DTAR=${KESTROVAN_TAR} -DGZIP=${KESTROVAN_GZIP}
     -DSOURCE_DATE_EPOCH=${kestrovan_source_date_epoch} -P ${CMAKE_CURRENT_LIST_DIR}/linux_archive.cmake
   DEPENDS kestrovan ${CMAKE_CURRENT_LIST_DIR}/linux_archive.cmake
-    ${PROJECT_SOURCE_DIR}/man/kestrovan.1 ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    ${kestrovan_manual_page} ${kestrovan_archive_readme} ${PROJECT_SOURCE_DIR}/LICENSE
   VERBATIM)
 add_custom_target(kestrovan_archive ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${kestrovan_archive}.tar.gz)

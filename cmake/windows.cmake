@@ -29,8 +29,8 @@ if(KESTROVAN_GROFF)
   # margin (.ad l before the page), no bold, underline or overstrike and no
   # escape sequences (-P-cbou); tables through tbl.
   add_custom_command(OUTPUT ${manual_text}
-    COMMAND sh -c "printf '.ad l\\n' | '${KESTROVAN_GROFF}' -t -man -Tascii -rHY=0 -P-cbou - '${PROJECT_SOURCE_DIR}/man/kestrovan.1' | sed 's/$/\\r/' > '${manual_text}'"
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/kestrovan.1
+    COMMAND sh -c "printf '.ad l\\n' | '${KESTROVAN_GROFF}' -t -man -Tascii -rHY=0 -P-cbou - '${kestrovan_manual_page}' | sed 's/$/\\r/' > '${manual_text}'"
+    DEPENDS ${kestrovan_manual_page}
     VERBATIM)
   add_custom_target(kestrovan_manual_text ALL DEPENDS ${manual_text})
   install(FILES ${manual_text} DESTINATION . COMPONENT program)

@@ -14,6 +14,11 @@ source_page=$source_dir/man/kestrovan.1
 [ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: $build holds no CPackConfig.cmake"; exit 1; }
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 architecture=${2:-$(dpkg --print-architecture)}
+# The page as the build makes it: the source's, its .TH line naming the
+# version and the release date, the newest in CHANGELOG.md.
+release_date=$(sed -n 's/^## [^ ]* - \([0-9-]*\)$/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)
+built_page=$scratch/kestrovan.1
+sed "1s/.*/.TH KESTROVAN 1 $release_date \"kestrovan $version\" \"User Commands\"/" "$source_page" > "$built_page"
 
 # check_page FILE: the manual page renders without a warning.
 check_page() {
@@ -38,8 +43,9 @@ modes=$(cd "$prefix" && find . -printf '%m %p\n' | sort -k 2 | tr '\n' ' ')
 installed=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
 [ "$installed" = "./bin/kestrovan ./share/man/man1/kestrovan.1 " ] || fail "installed: $installed"
 [ -x "$prefix/bin/kestrovan" ] && cmp -s "$prefix/bin/kestrovan" "$kestrovan" || fail "bin/kestrovan is not the program"
-cmp -s "$prefix/share/man/man1/kestrovan.1" "$source_page" || fail "share/man/man1/kestrovan.1 is not the manual page"
-grep -q "^\.TH KESTROVAN 1 .* \"kestrovan $version\"" "$source_page" || fail "the manual page does not name version $version"
+cmp -s "$prefix/share/man/man1/kestrovan.1" "$built_page" ||
+  fail "share/man/man1/kestrovan.1 is not the manual page of version $version, dated $release_date:" \
+       "$(head -n 1 "$prefix/share/man/man1/kestrovan.1")"
 check_page "$prefix/share/man/man1/kestrovan.1"
 
 # cpack -G DEB, its work files and the package kept out of the build
@@ -88,7 +94,7 @@ expected_files="-rwxr-xr-x root/root ./usr/bin/kestrovan
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/kestrovan
-zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$source_page" || fail "the packaged page is not the manual page"
+zcat "$root/usr/share/man/man1/kestrovan.1.gz" | cmp -s - "$built_page" || fail "the packaged page is not the manual page"
 check_page "$root/usr/share/man/man1/kestrovan.1.gz"
 file -b "$program" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file -b "$program")"
 elf_kind() { readelf -h "$1" | grep -E '^ *(Class|Data|Machine):'; }
