@@ -338,6 +338,9 @@ class whole_file_lock_holder {
 // The lock of another process as the system reports it to a try: a holder
 // that never lets go makes the wait end with "Permission denied" after
 // every pause, one that lets go during a pause lets the run take the lock.
+// The pauses take no time here: one that the wait would take past the limit,
+// or more of them than the limit has milliseconds, makes even the holder that
+// never lets go let go, so that a wait that would not end fails at once.
 TEST_F(PosixDataFile, AnotherProcessHoldingTheFileIsWaitedForUpToTheLimit) {
   const bytes before = patterned_bytes(offset_of(3) + 126);
   for (const bool lets_go : {false, true}) {
@@ -345,7 +348,15 @@ TEST_F(PosixDataFile, AnotherProcessHoldingTheFileIsWaitedForUpToTheLimit) {
     write_file("twdata.dat", before);
     whole_file_lock_holder holder;
     plan.reset();
-    if (lets_go) plan.while_paused = [&] { if (plan.pauses().size() == 3) holder.let_go(); };
+    int pause_count = 0;
+    int paused = 0;
+    plan.while_paused = [&] {
+      ++pause_count;
+      paused += plan.calls.back().milliseconds;
+      if (lets_go ? pause_count == 3 : paused > run_lock_wait_limit || pause_count > run_lock_wait_limit) {
+        holder.let_go();
+      }
+    };
     sector_file file(test_support::failing_file_calls());
     file.open(test_site);
     sector_record record;
