@@ -110,7 +110,10 @@ int deployment_run(std::string_view command_tail, run_environment environment) {
   console.set_colour(cyan, call_site::colour_for_the_search);
 
   sector_record record;
-  deferred_console kept(console);
+  // Room for what is kept below, made before the search: its eight
+  // operations, and its texts, 118 bytes at most (sector 1000, a count of
+  // -32768, a formation named "Defensive").
+  deferred_console kept(console, 8, 128);
   const std::int32_t sector = sector_search(random, file, record);
   // From here to the close the run holds the run lock. What it shows
   // meanwhile is kept and shown once the file is closed: other runs never

@@ -16,8 +16,9 @@ namespace kestrovan {
 // error raised at one is reported at the address 1A5C:XXXX, XXXX its number
 // here. The numbers stay from one release to the next, so that a report
 // that an operator kept names the same call; they follow no line of the
-// code. A new call site takes a number that no other has. The manual page lists the sites that a
-// report can name: not the colours, which the run passes only in range.
+// code. A new call site takes a number that no other has. The manual page
+// lists the sites that a report can name: not the colours, which the run
+// passes only in range.
 enum class call_site : std::uint16_t {
   colour_of_the_refusal = 0x0056,
   // The banner.

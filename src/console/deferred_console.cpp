@@ -18,7 +18,6 @@ void deferred_console::show_kept() {
     const std::string_view text = std::string_view(texts_).substr(at, kept.length);
     at += kept.length;
     switch (kept.what) {
-      case operation::clear: shown_.clear_screen(); break;
       case operation::colour: shown_.set_colour(kept.colour_number, kept.where); break;
       case operation::text: shown_.show_text(text); break;
       case operation::line: shown_.show_line(text); break;

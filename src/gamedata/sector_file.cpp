@@ -128,18 +128,23 @@ std::int64_t sector_file::checked_offset(std::int32_t sector_number, call_site w
   return position - 1;
 }
 
-void sector_file::read_record(std::int32_t sector_number, sector_record& record, call_site where) {
-  require_open(where);
-  const std::int64_t offset = checked_offset(sector_number, where);
-  const data_file::moved got = data_file::read_at(calls_, file_, record.bytes.data(), record.bytes.size(), offset);
+// The record as it lies in the file now, zeros beyond the file's end: for
+// both reads, and for a write with no read of its record since the open.
+inline void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t offset, call_site where) {
+  const data_file::moved got =
+      data_file::read_at(calls_, file_, record_in_file_.bytes.data(), record_in_file_.bytes.size(), offset);
   if (got.count < 0) raise_fatal_error(got.failure, where);
-  const auto bytes_read = static_cast<std::size_t>(got.count);
-  std::fill(record.bytes.begin() + static_cast<std::ptrdiff_t>(bytes_read), record.bytes.end(), std::uint8_t{0});
-
   knows_record_in_file_ = true;
   sector_in_file_ = sector_number;
-  bytes_in_file_ = bytes_read;
-  record_in_file_ = record;
+  bytes_in_file_ = static_cast<std::size_t>(got.count);
+  std::fill(record_in_file_.bytes.begin() + static_cast<std::ptrdiff_t>(bytes_in_file_), record_in_file_.bytes.end(),
+            std::uint8_t{0});
+}
+
+void sector_file::read_record(std::int32_t sector_number, sector_record& record, call_site where) {
+  require_open(where);
+  learn_record_in_file(sector_number, checked_offset(sector_number, where), where);
+  record = record_in_file_;
 }
 
 void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record& record, call_site where) {
@@ -147,8 +152,6 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   // A write lock needs write access, and a file open for reading only will
   // not be written: there is nothing to keep other runs from.
   if (first_access_ != access::read_only) take_run_lock(where);
-  // Not through read_record, so that the search's read is its only call and
-  // can be built into the search loop.
   learn_record_in_file(sector_number, checked_offset(sector_number, where), where);
   record = record_in_file_;
 }
@@ -170,20 +173,6 @@ void sector_file::take_run_lock(call_site where) {
     data_file::pause_for(calls_, this_pause);
     waited += this_pause;
   }
-}
-
-// The record as it lies in the file now, zeros beyond the file's end: for
-// the read under the run lock, and for a write with no read of its record
-// since the open.
-void sector_file::learn_record_in_file(std::int32_t sector_number, std::int64_t offset, call_site where) {
-  const data_file::moved got =
-      data_file::read_at(calls_, file_, record_in_file_.bytes.data(), record_in_file_.bytes.size(), offset);
-  if (got.count < 0) raise_fatal_error(got.failure, where);
-  knows_record_in_file_ = true;
-  sector_in_file_ = sector_number;
-  bytes_in_file_ = static_cast<std::size_t>(got.count);
-  std::fill(record_in_file_.bytes.begin() + static_cast<std::ptrdiff_t>(bytes_in_file_), record_in_file_.bytes.end(),
-            std::uint8_t{0});
 }
 
 void sector_file::write_record(std::int32_t sector_number, const sector_record& record, call_site where) {
@@ -224,11 +213,6 @@ void sector_file::put_back_record_in_file(std::int64_t offset, std::int64_t put,
   const std::size_t old_bytes = std::min(stored, bytes_in_file_);
   if (old_bytes > 0) data_file::write_at(calls_, file_, record_in_file_.bytes.data(), old_bytes, offset);
   if (old_length >= 0) data_file::set_file_length(calls_, file_, old_length);
-}
-
-void sector_file::release() noexcept {
-  if (!is_open()) return;
-  data_file::close_file(calls_, std::exchange(file_, data_file::no_handle), locked_byte_);
 }
 
 }  // namespace kestrovan

@@ -75,14 +75,16 @@ class sector_file {
   // file is released even when the system reports the close as failed.
   // Defined here so that it joins the search loop: every try ends with it.
   void close(call_site where) {
-    if (!is_open()) return;
-    const auto failure = data_file::close_file(calls_, std::exchange(file_, data_file::no_handle), locked_byte_);
+    const data_file::error failure = release();
     if (failure != data_file::no_error) raise_fatal_error(failure, where);
   }
 
-  // Releases the file without reporting anything: for the way out after a
-  // failure has already been reported.
-  void release() noexcept;
+  // Releases the file as close does, raising nothing: for the way out after a
+  // failure has already been reported. Returns the close's failure.
+  data_file::error release() noexcept {
+    if (!is_open()) return data_file::no_error;
+    return data_file::close_file(calls_, std::exchange(file_, data_file::no_handle), locked_byte_);
+  }
 
   // Neither a descriptor nor a handle of an open file is negative.
   bool is_open() const noexcept { return file_ >= 0; }

@@ -2,6 +2,7 @@
 # the exit status, for a few clocks, parameters and files.
 source "$(dirname "$0")/lib.sh"
 need_frozen_clock
+need script timeout
 
 note=$(printf 'The Federation Claims this Sector        ' | od -An -v -tx1 | tr -d ' \n')
 
@@ -109,16 +110,34 @@ cd "$(game_dir)"
 run_at 00:00:14.76 X:1 M:500
 expect_transcript draw_of_zero
 
-# Closed standard descriptors: the data file must not take the place of
-# standard output and receive the banner. A reader that goes away: the run
-# goes on and deploys.
+# Closed standard descriptors, redirected and on a terminal, without the
+# frozen clock: libfaketime opens files of its own before the program
+# starts, which take the places of closed ones. The data file must not take
+# the place of standard output and receive the banner, nor the terminal,
+# opened for its width and its screen, take it and show what was sent
+# nowhere; the run deploys into the sector whose record ends the new file.
 for closed in "<&-" ">&-" "2>&-" "<&- >&- 2>&-"; do
-  cd "$(game_dir)"
-  status=0
-  eval "frozen 12:00:00.005 \"\$kestrovan\" X:1 M:500 > out $closed" || status=$?
-  expect_status 0
-  [ "$(stat -c %s TWDATA.DAT)" = "$(end_of 551)" ] || fail "with $closed: length $(stat -c %s TWDATA.DAT)"
-  [ "$(hex_of TWDATA.DAT 0 64 | tr -d 0)" = "" ] || fail "with $closed the data file took the output"
+  for route in redirected terminal; do
+    cd "$(game_dir)"
+    status=0
+    case $route in
+      redirected) eval "\"\$kestrovan\" X:1 M:500 > out $closed" || status=$? ;;
+      terminal) TERM=xterm timeout -k 5 30 script -qec "$(printf '%q' "$kestrovan") X:1 M:500 $closed" /dev/null \
+                  > out < /dev/null || status=$? ;;
+    esac
+    expect_status 0
+    length=$(stat -c %s TWDATA.DAT)
+    [ $(((length - $(end_of 0)) % record_size)) = 0 ] &&
+      [ "$(hex_of TWDATA.DAT $((length - record_size + note_length_at)) 42)" = "29$note" ] ||
+      fail "$route with $closed: no record deployed at the end, length $length"
+    [ "$(hex_of TWDATA.DAT 0 64 | tr -d 0)" = "" ] || fail "$route with $closed: the data file took the output"
+    [ "$route" = terminal ] || continue
+    if [[ " $closed " == *" >&- "* ]]; then
+      ! grep -q Kestrovan out || fail "on a terminal with $closed the run was shown: $(cat -A out)"
+    else
+      grep -q 'Done! ' out || fail "on a terminal with $closed the run was not shown: $(cat -A out)"
+    fi
+  done
 done
 cd "$(game_dir)"
 status=0

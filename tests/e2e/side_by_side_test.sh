@@ -101,9 +101,12 @@ cmp -s out.beside alone/out || fail "the second run reported otherwise than a ru
 cmp -s twdata.dat alone/twdata.dat || fail "the second run's record is torn: $(cmp twdata.dat alone/twdata.dat)"
 
 # A run stopped while it holds the lock (here just after its write; Ctrl-Z
-# could stop it there): a run beside it tries the lock in pauses for ten seconds, then
-# ends with "Permission denied" where it takes the lock, and nothing is
-# written; the stopped run, continued, deploys.
+# could stop it there): a run beside it tries the lock in pauses for ten
+# seconds, then ends with "Permission denied" where it takes the lock, and
+# nothing is written; the stopped run, continued, deploys. The run beside
+# it has a clock, and so pauses, that go ten times as fast: its ten seconds
+# take one. That the pauses add up to the limit, PosixDataFile's test of the
+# wait checks.
 cd "$(game_dir)"
 free_universe
 cp twdata.dat before
@@ -114,7 +117,7 @@ cp before alone/twdata.dat
 { banner; printf '\nPermission denied in module KESTROV  at address %s\n' "$(address_of "locking the data file and reading the record again")"; } > expected
 
 held_at_write out.held "${noon_run[@]}"
-"${noon_run[@]}" > out < /dev/null &
+env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="@2026-12-20 12:00:00 x10" "$kestrovan" X:1 M:500 > out < /dev/null &
 waiting=$!
 until_ready waiting_for_lock "$waiting" || fail "the run beside the stopped one did not wait"
 await "$waiting"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,10 @@ class recording_display final : public screen_display {
   }
 
   void show_cleared(attribute blank) override { calls_.push_back("cleared " + hex(blank)); }
+  // A piece of no cells moves nothing on: a screen that shows one would show
+  // it for ever, and the test ends here instead.
   void show_cells(int row, int column, std::string_view text, attribute colour) override {
+    if (text.empty()) throw std::logic_error("cells " + at(row, column) + ": a piece of no cells");
     calls_.push_back("cells " + at(row, column) + " " + std::string(text) + " " + hex(colour));
   }
   void show_line_end(bool scrolled, attribute blank) override {

@@ -459,6 +459,11 @@ TEST_F(SectorSearch, AClockThatCannotBeReadStopsTheRun) {
   }
 }
 
+// The bound of the searches below: the draws at noon reach every sector by
+// the 7,476th, and the open of the 10,000th try fails, so that a search that
+// would draw for ever fails its test at once.
+const injected_failure endless_search{call_kind::open, 10'000, test_support::system_error::device_error};
+
 // Only sector 472 is free, the last of the 1000 that the draws at noon
 // reach (at the 7,476th): the search counts 999 sectors seen occupied before
 // it, and must draw on to it rather than give up.
@@ -470,7 +475,7 @@ TEST_F(SectorSearch, TheOneFreeSectorIsFoundWhenItIsTheLastThatTheDrawsReach) {
   }
   write_file("twdata.dat", universe(counts));
 
-  const run_result run = run_with();
+  const run_result run = run_with({endless_search});
   ASSERT_FALSE(run.failure) << run.failure->what();
   EXPECT_NE(run.console.transcript().find(sector_line(last_reached) + "\n"), std::string::npos);
   std::set<std::int64_t> read_before;
@@ -489,7 +494,7 @@ TEST_F(SectorSearch, AUniverseWithoutAFreeSectorEndsTheSearch) {
   write_file("twdata.dat", universe(counts));
   const directory_picture before = directory_contents();
 
-  const run_result run = run_with();
+  const run_result run = run_with({endless_search});
   ASSERT_TRUE(run.failure);
   EXPECT_EQ(run.failure->error_number(), error_number::no_free_sector);
   EXPECT_STREQ(run.failure->what(), "No sector free of fighters");

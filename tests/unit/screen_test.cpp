@@ -209,6 +209,8 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
        {"given back row 3 columns 4-10", "given back row 4 columns 1-10"}},
       {"from the bottom row in column 4", {5, 4}, [](screen& s) { s.show_text("ab"); },
        {"given back row 4 columns 1-3", "given back row 4 columns 6-10"}},
+      {"from the bottom row in column 2, up to column W - 1", {5, 2}, [](screen& s) { s.show_text("abcdefgh"); },
+       {"given back row 4 columns 1-1", "given back row 4 columns 10-10"}},
       {"from the last row of the window: the row found keeps its end", {4, 1},
        [](screen& s) {
          s.show_text("abc");

@@ -26,13 +26,21 @@ using namespace test_support;
 
 class PosixDataFile : public test_support::sector_file_fixture {};
 
-TEST_F(PosixDataFile, CreatesTheFileWithTheOrdinaryMode) {
-  const mode_t previous_mask = umask(022);
-  file_.open(test_site);
-  umask(previous_mask);
-  struct stat status {};
-  ASSERT_EQ(stat("TWDATA.DAT", &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0644u);
+// The mode is what the umask leaves of read and write for all: a game folder
+// that its group shares (umask 002) gets a file that the group can write.
+TEST_F(PosixDataFile, CreatesTheFileWithTheModeThatTheUmaskLeaves) {
+  for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {002, 0664}, {077, 0600}}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    test_support::scratch_directory inner;
+    sector_file file(test_support::failing_file_calls());
+    const mode_t previous_mask = umask(mask);
+    file.open(test_site);
+    umask(previous_mask);
+    file.close(test_site);
+    struct stat status {};
+    ASSERT_EQ(stat("TWDATA.DAT", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+  }
 }
 
 // EPERM refuses the access as EACCES does. Every step is closed on exec, and
@@ -61,6 +69,10 @@ TEST_F(PosixDataFile, FindsTheNameWithoutRegardToCaseInAFixedOrder) {
       {{"twData.dat", "tWDATA.DAT", "TwData.dat", "TWData.dat"}, "TWData.dat"},
       {{"twdata.dat.old", "twdata.da", "xwdata.dat", "Twdata.dat"}, "Twdata.dat"},
       {{"twdata.dat.old", "_twdata.dat"}, "TWDATA.DAT"},
+      // A name that the data file's name begins with, beside another
+      // spelling that sorts after it, and alone.
+      {{"TwData", "TwData.dat"}, "TwData.dat"},
+      {{"TwData"}, "TWDATA.DAT"},
   };
   for (const auto& [names, expected] : rows) {
     SCOPED_TRACE(expected);
@@ -326,6 +338,9 @@ class whole_file_lock_holder {
 // The lock of another process as the system reports it to a try: a holder
 // that never lets go makes the wait end with "Permission denied" after
 // every pause, one that lets go during a pause lets the run take the lock.
+// The pauses take no time here: one that the wait would take past the limit,
+// or more of them than the limit has milliseconds, makes even the holder that
+// never lets go let go, so that a wait that would not end fails at once.
 TEST_F(PosixDataFile, AnotherProcessHoldingTheFileIsWaitedForUpToTheLimit) {
   const bytes before = patterned_bytes(offset_of(3) + 126);
   for (const bool lets_go : {false, true}) {
@@ -333,7 +348,15 @@ TEST_F(PosixDataFile, AnotherProcessHoldingTheFileIsWaitedForUpToTheLimit) {
     write_file("twdata.dat", before);
     whole_file_lock_holder holder;
     plan.reset();
-    if (lets_go) plan.while_paused = [&] { if (plan.pauses().size() == 3) holder.let_go(); };
+    int pause_count = 0;
+    int paused = 0;
+    plan.while_paused = [&] {
+      ++pause_count;
+      paused += plan.calls.back().milliseconds;
+      if (lets_go ? pause_count == 3 : paused > run_lock_wait_limit || pause_count > run_lock_wait_limit) {
+        holder.let_go();
+      }
+    };
     sector_file file(test_support::failing_file_calls());
     file.open(test_site);
     sector_record record;
