@@ -54,7 +54,7 @@ pane() {
   tmux -S "$socket" "$@"
 }
 
-$driver || need_frozen_clock
+$driver || source "$(dirname "$0")/frozen_clock.sh"
 
 # start WIDTH HEIGHT COMMAND...: a fresh pane of WIDTH x HEIGHT running the
 # command (a shell command line) in a fresh directory, $run; its exit status
@@ -84,8 +84,8 @@ program() {
   if $driver; then
     echo "wine $(printf %q "$exe") $scenario $*"
   else
-    echo "env TZ=UTC NO_FAKE_STAT=1 LD_PRELOAD=$faketime_library FAKETIME='2026-12-20 12:00:00.005'" \
-         "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_SKIP_CMDS=wineserver,wineserver64" \
+    echo "env TZ=UTC NO_FAKE_STAT=1 LD_PRELOAD=$(printf %q "$wine_clock_library") FAKETIME='2026-12-20 12:00:00.005'" \
+         "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_SKIP_CMDS=wineserver,wineserver32,wineserver64" \
          "wine $(printf %q "$exe") $*"
   fi
 }

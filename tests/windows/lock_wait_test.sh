@@ -5,15 +5,15 @@
 # it deploys as the second of two Linux runs one after the other does.
 #   bash tests/windows/lock_wait_test.sh LINUX_KESTROVAN KESTROVAN_EXE WINE_PREFIX
 source "$(dirname "$0")/../e2e/lib.sh"
-need_frozen_clock
 need wine cmp
+source "$(dirname "$0")/frozen_clock.sh"
 source "$(dirname "$0")/../e2e/held_runs.sh"
 windows_program=$(realpath "$2")
 wine_run=(sh "$(dirname "$0")/wine_run.sh" "$3")
 
 at_noon=(env TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="2026-12-20 12:00:00.005")
 linux_run=("${at_noon[@]}" "$kestrovan" X:1 M:500)
-windows_run=("${at_noon[@]}" "${wine_run[@]}" "$windows_program" X:1 M:500)
+windows_run=("${at_noon[@]}" "${wine_clock[@]}" "${wine_run[@]}" "$windows_program" X:1 M:500)
 
 # What two Linux runs one after the other leave.
 cd "$(game_dir)"

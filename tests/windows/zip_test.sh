@@ -1,12 +1,15 @@
-# The ZIP that `cpack` makes in the Windows build: one folder, the one that
-# README.txt names, with kestrovan.exe (stripped, and it runs), README.txt,
+# The ZIP that `cpack` makes in the Windows build: one folder, named by the
+# machine of the program as README.txt names it, with kestrovan.exe
+# (stripped, with its version resource, and it runs), README.txt,
 # deploy.bat, LICENSE.txt and the manual as plain text, every text with CR LF
 # line ends; deploy.bat run by Wine's cmd in scratch game folders. The work
 # files are kept out of the build directory.
-#   bash tests/windows/zip_test.sh KESTROVAN_EXE WINE_PREFIX
+#   bash tests/windows/zip_test.sh KESTROVAN_EXE WINE_PREFIX OBJDUMP VERSION_INFO_EXE
 set -euo pipefail
 program=$(realpath "$1")
 prefix=$2
+objdump=$3
+version_info=$(realpath "$4")
 build=$(dirname "$program")
 source_dir=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d /tmp/kestrovan-zip.XXXXXX)
@@ -19,7 +22,14 @@ fail() {
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 (cd "$build" && cpack -B "$scratch/packages") > "$scratch/cpack.log" 2>&1 || fail "cpack: $(cat "$scratch/cpack.log")"
-folder=kestrovan-$version-windows-x86_64
+# The machine as the ZIP's name gives it, by the program's own format.
+format=$("$objdump" -f "$program" | sed -n 's/.*file format //p')
+case $format in
+  pei-x86-64) machine=x86_64 ;;
+  pei-i386) machine=x86 ;;
+  *) echo "FAIL: kestrovan.exe is of the format '$format', for no ZIP"; exit 1 ;;
+esac
+folder=kestrovan-$version-windows-$machine
 zip=$scratch/packages/$folder.zip
 [ -f "$zip" ] || { echo "FAIL: no $zip: $(ls "$scratch/packages")"; exit 1; }
 mkdir "$scratch/unpacked"
@@ -63,6 +73,27 @@ done < <(awk '{ sub(/\r$/, "") }
            sed 's/ //g')
 
 [ "$(stat -c %s "$unpacked/kestrovan.exe")" -lt "$(stat -c %s "$program")" ] || fail "kestrovan.exe is not stripped"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The version resource, as Windows reads it for Explorer: the version of the
+# release, the copyright line of the licence, a description of some words.
+copyright=$(grep -m 1 '^Copyright ' "$source_dir/LICENSE")
+numbers=$version.0
+expected="FileVersion $numbers
+ProductVersion $numbers
+CompanyName=Kestrovan developers
+FileDescription=...
+FileVersion=$version
+InternalName=kestrovan
+LegalCopyright=$copyright
+OriginalFilename=kestrovan.exe
+ProductName=Kestrovan
+ProductVersion=$version"
+status=0
+sh "$source_dir/tests/windows/wine_run.sh" "$prefix" "$version_info" "$(windows_path "$unpacked/kestrovan.exe")" \
+  > "$scratch/version" 2>&1 < /dev/null || status=$?
+shown=$(tr -d '\r' < "$scratch/version" | sed 's/^FileDescription=[A-Z].* .*/FileDescription=.../')
+[ "$status" = 0 ] && [ "$shown" = "$expected" ] ||
+  fail "the version resource (exit status $status):"$'\n'"$(cat "$scratch/version")"
 # The program from the ZIP refuses an empty command line.
 status=0
 (cd "$scratch" && sh "$source_dir/tests/windows/wine_run.sh" "$prefix" "$unpacked/kestrovan.exe" > out < /dev/null) ||
@@ -73,7 +104,6 @@ cmp -s "$scratch/out" <(printf 'Invalid command line parameters!\r\n') || fail "
 # deploy.bat as an operator sets it: its game folder and maximum changed, the
 # program the one beside it. It runs in the game folder or not at all, and
 # ends with the program's exit status, or 3.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 deploy() {  # deploy GAME_FOLDER MAXIMUM: the status; the output in $scratch/deployed
   local setting
   setting=$(windows_path "$1")
