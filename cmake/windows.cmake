@@ -24,18 +24,22 @@ target_sources(kestrovan PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.rc)
 # line ends: the operators' README.txt, the sample deploy.bat, the licence, and
 # the manual page as plain text, rendered here by groff. The sources of the
 # texts keep LF line ends (.gitattributes).
-# The folder and the ZIP are named by the machine as Windows names it in
-# System type: x86_64 for 64-bit Windows, x86 for 32-bit.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL i686)
+# The folder and the ZIP are named by the machine: x86_64 for 64-bit
+# Windows, x86 for 32-bit, as Windows names the 32-bit one (x86-based PC,
+# Program Files (x86)).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(kestrovan_windows_machine x86)
+  set(kestrovan_windows_bits 32-bit)
 else()
   set(kestrovan_windows_machine ${CMAKE_SYSTEM_PROCESSOR})
+  set(kestrovan_windows_bits 64-bit)
 endif()
 set(kestrovan_zip_folder kestrovan-${PROJECT_VERSION}-windows-${kestrovan_windows_machine})
 install(TARGETS kestrovan RUNTIME DESTINATION . COMPONENT program)
 set(windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
-# README.txt names the folder and the version (@kestrovan_zip_folder@,
-# @PROJECT_VERSION@).
+# README.txt names the folder, the version and the machine
+# (@kestrovan_zip_folder@, @PROJECT_VERSION@, @kestrovan_windows_machine@,
+# @kestrovan_windows_bits@).
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${windows_texts}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/deploy.bat ${windows_texts}/deploy.bat @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)

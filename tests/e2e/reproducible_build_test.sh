@@ -20,6 +20,7 @@ source_dir=$(realpath "$(dirname "$0")/../..")
 builds="\
 build          -                             c++                                 kestrovan      DEB
 build-windows  cmake/mingw-w64-x86_64.cmake  x86_64-w64-mingw32-g++-posix,groff  kestrovan.exe  ZIP
+build-windows-x86  cmake/mingw-w64-i686.cmake  i686-w64-mingw32-g++-posix,groff  kestrovan.exe  ZIP
 build-i386     cmake/debian-i386.cmake       i686-linux-gnu-g++                  kestrovan      DEB
 build-armhf    cmake/debian-armhf.cmake      arm-linux-gnueabihf-g++             kestrovan      DEB
 build-arm64    cmake/debian-arm64.cmake      aarch64-linux-gnu-g++               kestrovan      DEB

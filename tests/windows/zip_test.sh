@@ -54,6 +54,7 @@ cmp -s "$unpacked/LICENSE.txt" <(crlf "$source_dir/LICENSE") || fail "LICENSE.tx
 cmp -s "$unpacked/deploy.bat" <(crlf "$source_dir/packaging/windows/deploy.bat") || fail "deploy.bat is not the sample"
 readme=$unpacked/README.txt
 grep -qF "Unzipping $folder.zip makes the folder" "$readme" || fail "README.txt does not name the ZIP"
+grep -qF "This one is windows-$machine." "$readme" || fail "README.txt does not say that it is the $machine ZIP"
 named=$(grep -o 'kestrovan-[A-Za-z0-9._-]*' "$readme" | sed 's/\.zip$//; s/\.$//' | sort -u)
 [ "$named" = "$folder" ] || fail "README.txt names the folders $(echo $named), not $folder"
 grep -q '@' "$readme" && fail "README.txt holds a name left unreplaced: $(grep '@' "$readme")"
