@@ -1,6 +1,7 @@
 # Cross-builds the Windows program, kestrovan.exe, on Debian with MinGW-w64,
-# included by cmake/mingw-w64-MACHINE.cmake, which names the compiler's
-# machine in kestrovan_mingw_machine:
+# included by cmake/mingw-w64-PROCESSOR.cmake, which names the processor in
+# kestrovan_mingw_machine; the compiler's triplet comes from the table of
+# machines (machines.txt):
 #   cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake
 #   cmake -S . -B build-windows-x86 --toolchain cmake/mingw-w64-i686.cmake
 # The POSIX thread model of the compiler (g++-mingw-w64-x86-64-posix,
@@ -10,7 +11,9 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${kestrovan_mingw_machine})
 
-set(kestrovan_mingw_target ${kestrovan_mingw_machine}-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
+kestrovan_machine(windows processor ${kestrovan_mingw_machine} kestrovan_windows_row)
+list(GET kestrovan_windows_row 1 kestrovan_mingw_target)
 set(CMAKE_C_COMPILER ${kestrovan_mingw_target}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${kestrovan_mingw_target}-g++-posix)
 set(CMAKE_RC_COMPILER ${kestrovan_mingw_target}-windres)

@@ -24,14 +24,15 @@ target_sources(kestrovan PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.rc)
 # line ends: the operators' README.txt, the sample deploy.bat, the licence, and
 # the manual page as plain text, rendered here by groff. The sources of the
 # texts keep LF line ends (.gitattributes).
-# The folder and the ZIP are named by the machine: x86_64 for 64-bit
-# Windows, x86 for 32-bit, as Windows names the 32-bit one (x86-based PC,
-# Program Files (x86)).
+# The folder and the ZIP are named by the machine, as the table of machines
+# names it (cmake/machines.txt): x86_64 for 64-bit Windows, x86 for 32-bit,
+# as Windows names that one (x86-based PC, Program Files (x86)).
+include(${PROJECT_SOURCE_DIR}/cmake/machines.cmake)
+kestrovan_machine(windows processor ${CMAKE_SYSTEM_PROCESSOR} kestrovan_windows_row)
+list(GET kestrovan_windows_row 0 kestrovan_windows_machine)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(kestrovan_windows_machine x86)
   set(kestrovan_windows_bits 32-bit)
 else()
-  set(kestrovan_windows_machine ${CMAKE_SYSTEM_PROCESSOR})
   set(kestrovan_windows_bits 64-bit)
 endif()
 set(kestrovan_zip_folder kestrovan-${PROJECT_VERSION}-windows-${kestrovan_windows_machine})

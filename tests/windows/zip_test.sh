@@ -22,13 +22,11 @@ fail() {
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 (cd "$build" && cpack -B "$scratch/packages") > "$scratch/cpack.log" 2>&1 || fail "cpack: $(cat "$scratch/cpack.log")"
-# The machine as the ZIP's name gives it, by the program's own format.
+# The machine as the ZIP's name gives it, by the program's own format, as
+# the table of machines pairs them.
 format=$("$objdump" -f "$program" | sed -n 's/.*file format //p')
-case $format in
-  pei-x86-64) machine=x86_64 ;;
-  pei-i386) machine=x86 ;;
-  *) echo "FAIL: kestrovan.exe is of the format '$format', for no ZIP"; exit 1 ;;
-esac
+machine=$(awk -v format="$format" '$1 == "windows" && $6 == format { print $2 }' "$source_dir/cmake/machines.txt")
+[ -n "$machine" ] || { echo "FAIL: kestrovan.exe is of the format '$format', of no Windows machine"; exit 1; }
 folder=kestrovan-$version-windows-$machine
 zip=$scratch/packages/$folder.zip
 [ -f "$zip" ] || { echo "FAIL: no $zip: $(ls "$scratch/packages")"; exit 1; }
