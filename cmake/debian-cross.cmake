@@ -6,18 +6,13 @@
 # library from /usr/TRIPLET, where the cross compiler's libc6-dev-ARCH-cross
 # keeps it.
 
-# Debian's name of each architecture: its GNU triplet, the processor and the
-# qemu-user program that runs it.
-set(kestrovan_cross_i386 i686-linux-gnu i686 qemu-i386)
-set(kestrovan_cross_armhf arm-linux-gnueabihf armv7l qemu-arm)
-set(kestrovan_cross_arm64 aarch64-linux-gnu aarch64 qemu-aarch64)
-set(kestrovan_cross_s390x s390x-linux-gnu s390x qemu-s390x)
-if(NOT DEFINED kestrovan_cross_${kestrovan_debian_architecture})
-  message(FATAL_ERROR "No cross build for the architecture '${kestrovan_debian_architecture}'")
-endif()
-list(GET kestrovan_cross_${kestrovan_debian_architecture} 0 kestrovan_target)
-list(GET kestrovan_cross_${kestrovan_debian_architecture} 1 CMAKE_SYSTEM_PROCESSOR)
-list(GET kestrovan_cross_${kestrovan_debian_architecture} 2 kestrovan_qemu)
+# The architecture's GNU triplet, processor and qemu-user program, from the
+# table of machines.
+include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
+kestrovan_machine(linux name ${kestrovan_debian_architecture} kestrovan_cross_machine)
+list(GET kestrovan_cross_machine 1 kestrovan_target)
+list(GET kestrovan_cross_machine 2 CMAKE_SYSTEM_PROCESSOR)
+list(GET kestrovan_cross_machine 3 kestrovan_qemu)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_LIBRARY_ARCHITECTURE ${kestrovan_target})

@@ -1,21 +1,4 @@
-# Cross-builds the Windows program, kestrovan.exe, on Debian with MinGW-w64:
+# kestrovan.exe for 64-bit Windows, cross-built (see mingw-w64.cmake):
 #   cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake
-# The POSIX thread model of the compiler (g++-mingw-w64-x86-64-posix): the
-# win32 one of GCC 12 has no std::mutex, which GoogleTest needs. The tests run
-# under Wine (CMAKE_CROSSCOMPILING_EMULATOR, set in CMakeLists.txt).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(kestrovan_mingw_target x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${kestrovan_mingw_target}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${kestrovan_mingw_target}-g++-posix)
-set(CMAKE_RC_COMPILER ${kestrovan_mingw_target}-windres)
-# The archivers that understand the compiler's link-time objects.
-set(CMAKE_AR ${kestrovan_mingw_target}-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB ${kestrovan_mingw_target}-gcc-ranlib-posix CACHE FILEPATH "")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${kestrovan_mingw_target})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(kestrovan_mingw_machine x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -1,4 +1,4 @@
-# The Windows build (cmake/mingw-w64-x86_64.cmake): kestrovan.exe, a ZIP of
+# The Windows build (cmake/mingw-w64-MACHINE.cmake): kestrovan.exe, a ZIP of
 # it with the texts for Windows, and its tests under Wine.
 
 # Everything is linked in, the threads library of the C++ runtime too: with
@@ -7,16 +7,40 @@
 # of Windows itself (KERNEL32, msvcrt).
 target_link_options(kestrovan PRIVATE -static -Wl,--gc-sections)
 
+# The version resource (packaging/windows/kestrovan.rc), compiled by the
+# toolchain's windres: the project's version, as four numbers and as text,
+# and the copyright line of the licence.
+enable_language(RC)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE kestrovan_copyright REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT kestrovan_copyright)
+  message(FATAL_ERROR "LICENSE holds no line \"Copyright ...\" for the version resource")
+endif()
+set(kestrovan_version_numbers ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kestrovan.rc ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.rc @ONLY)
+target_sources(kestrovan PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kestrovan.rc)
+
 # The ZIP (`cpack` in the build directory): one folder, the one that
 # README.txt names, with the program and the texts for Windows, all with CR LF
 # line ends: the operators' README.txt, the sample deploy.bat, the licence, and
 # the manual page as plain text, rendered here by groff. The sources of the
 # texts keep LF line ends (.gitattributes).
-set(kestrovan_zip_folder kestrovan-${PROJECT_VERSION}-windows-x86_64)
+# The folder and the ZIP are named by the machine, as the table of machines
+# names it (cmake/machines.txt): x86_64 for 64-bit Windows, x86 for 32-bit,
+# as Windows names that one (x86-based PC, Program Files (x86)).
+include(${PROJECT_SOURCE_DIR}/cmake/machines.cmake)
+kestrovan_machine(windows processor ${CMAKE_SYSTEM_PROCESSOR} kestrovan_windows_row)
+list(GET kestrovan_windows_row 0 kestrovan_windows_machine)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(kestrovan_windows_bits 32-bit)
+else()
+  set(kestrovan_windows_bits 64-bit)
+endif()
+set(kestrovan_zip_folder kestrovan-${PROJECT_VERSION}-windows-${kestrovan_windows_machine})
 install(TARGETS kestrovan RUNTIME DESTINATION . COMPONENT program)
 set(windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
-# README.txt names the folder and the version (@kestrovan_zip_folder@,
-# @PROJECT_VERSION@).
+# README.txt names the folder, the version and the machine
+# (@kestrovan_zip_folder@, @PROJECT_VERSION@, @kestrovan_windows_machine@,
+# @kestrovan_windows_bits@).
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${windows_texts}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/deploy.bat ${windows_texts}/deploy.bat @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)

@@ -30,8 +30,16 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(static.archive PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   return()
 endif()
+# The archived program under the qemu-user program of this machine, from the
+# table of machines; on a machine that is not in it, qemu-PROCESSOR.
+include(${PROJECT_SOURCE_DIR}/cmake/machines.cmake)
+kestrovan_machine(linux processor ${CMAKE_SYSTEM_PROCESSOR} kestrovan_native_machine OPTIONAL)
+set(kestrovan_native_qemu qemu-${CMAKE_SYSTEM_PROCESSOR})
+if(kestrovan_native_machine)
+  list(GET kestrovan_native_machine 3 kestrovan_native_qemu)
+endif()
 add_test(NAME static.archive COMMAND bash ${static_tests}/archive_test.sh $<TARGET_FILE:kestrovan>
-         ${static_archive} qemu-x86_64)
+         ${static_archive} ${kestrovan_native_qemu})
 add_test(NAME static.chroot COMMAND bash ${static_tests}/chroot_test.sh $<TARGET_FILE:kestrovan> ${static_archive})
 # Two releases of the program for x86-64 and its package, made apart.
 add_test(NAME static.release COMMAND bash ${static_tests}/release_test.sh $<TARGET_FILE:kestrovan> ${static_archive}

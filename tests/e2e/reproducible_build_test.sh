@@ -15,15 +15,21 @@ source_dir=$(realpath "$(dirname "$0")/../..")
 
 # The builds, one a line: the build directory, the toolchain file (- for the
 # native compiler), the tools that it needs (its compiler first), the program,
-# and the cpack generator of its package. A build that lacks a tool is left
-# out, and the test then shows as skipped (once the others passed).
-builds="\
-build          -                             c++                                 kestrovan      DEB
-build-windows  cmake/mingw-w64-x86_64.cmake  x86_64-w64-mingw32-g++-posix,groff  kestrovan.exe  ZIP
-build-i386     cmake/debian-i386.cmake       i686-linux-gnu-g++                  kestrovan      DEB
-build-armhf    cmake/debian-armhf.cmake      arm-linux-gnueabihf-g++             kestrovan      DEB
-build-arm64    cmake/debian-arm64.cmake      aarch64-linux-gnu-g++               kestrovan      DEB
-build-s390x    cmake/debian-s390x.cmake      s390x-linux-gnu-g++                 kestrovan      DEB"
+# and the cpack generator of its package; one for each machine of
+# cmake/machines.txt. A build that lacks a tool is left out, and the test
+# then shows as skipped (once the others passed).
+host=$(dpkg --print-architecture)
+builds=$(
+  while read -r system name triplet processor _; do
+    case $system in
+      linux) if [ "$name" = "$host" ]; then echo "build - c++ kestrovan DEB"
+             else echo "build-$name cmake/debian-$name.cmake $triplet-g++ kestrovan DEB"; fi ;;
+      # The 64-bit program's build directory is build-windows, as the
+      # README's.
+      windows) echo "build-windows$([ "$name" = x86_64 ] || echo "-$name") cmake/mingw-w64-$processor.cmake" \
+                    "$triplet-g++-posix,groff kestrovan.exe ZIP" ;;
+    esac
+  done < <(grep -v '^#' "$source_dir/cmake/machines.txt"))
 
 selected=()
 missing=()

@@ -20,9 +20,12 @@ source_dir=$(realpath "$(dirname "$0")/../..")
 version=$(sed -n 's/^project(kestrovan VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 name=$(basename "$archive" .tar.gz)
 machine=${name#"kestrovan-$version-linux-"}
-# The ELF machine of each name that uname -m gives.
-declare -A elf_machines=([x86_64]="Advanced Micro Devices X86-64" [i686]="Intel 80386" [armv7l]=ARM
-                         [aarch64]=AArch64 [s390x]="IBM S/390")
+# The ELF machine of each name that uname -m gives, from the table of
+# machines: the rest of its line.
+declare -A elf_machines=()
+while read -r system _ _ processor _ elf_machine; do
+  [ "$system" != linux ] || elf_machines[$processor]=$elf_machine
+done < <(grep -v '^#' "$source_dir/cmake/machines.txt")
 [ -n "${elf_machines[$machine]:-}" ] || { fail "$name: no kestrovan-$version-linux-MACHINE"; finish; }
 
 release_date=$(sed -n 's/^## [^ ]* - \([0-9-]*\)$/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)

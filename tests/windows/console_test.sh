@@ -54,7 +54,7 @@ pane() {
   tmux -S "$socket" "$@"
 }
 
-$driver || need_frozen_clock
+$driver || source "$(dirname "$0")/frozen_clock.sh"
 
 # start WIDTH HEIGHT COMMAND...: a fresh pane of WIDTH x HEIGHT running the
 # command (a shell command line) in a fresh directory, $run; its exit status
@@ -84,8 +84,8 @@ program() {
   if $driver; then
     echo "wine $(printf %q "$exe") $scenario $*"
   else
-    echo "env TZ=UTC NO_FAKE_STAT=1 LD_PRELOAD=$faketime_library FAKETIME='2026-12-20 12:00:00.005'" \
-         "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_SKIP_CMDS=wineserver,wineserver64" \
+    echo "env TZ=UTC NO_FAKE_STAT=1 LD_PRELOAD=$(printf %q "$wine_clock_library") FAKETIME='2026-12-20 12:00:00.005'" \
+         "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_SKIP_CMDS=wineserver,wineserver32,wineserver64" \
          "wine $(printf %q "$exe") $*"
   fi
 }
@@ -102,7 +102,15 @@ wait_until() {
   return 1
 }
 ended() { [ -s "$run/status" ]; }
-await_end() { wait_until "$1" ended || true; }
+# await_end WHAT: the scenario's program ends, or the test does, with what
+# the pane shows: one that is still there after a minute (waiting for a key
+# after a fatal error, say) would keep every later scenario waiting too.
+await_end() {
+  wait_until "$1" ended && return
+  echo "The pane, as the program left it:"
+  pane capture-pane -p | sed '/^$/d'
+  finish
+}
 shows() { pane capture-pane -p | grep -qF -- "$1"; }
 
 expect_status() {
@@ -414,6 +422,17 @@ start 30 8 "$(program run X:1 M:500) > out"
 await_end "the run with output redirected at 30 columns"
 cmp -s "$run/out" <(operations noon | cut -f 3 | sed 's/$/\r/') ||
   { fail "run, output redirected at 30 columns: the bytes differ"; od -c "$run/out" | head -20; }
+
+# A line exactly as wide as the window stays one line: the widest line of
+# the run made of more than one text (the banner's second, 66 columns) at
+# that width, as at 80 columns.
+widest=$(operations noon | awk -F '\t' '{ width += length($3); pieces++ }
+                                       $2 == "line" { if (pieces > 1 && width > widest) widest = width; width = 0; pieces = 0 }
+                                       END { print widest }')
+start "$widest" 25 "$(program run X:1 M:500) > out"
+await_end "the run with output redirected at $widest columns"
+cmp -s "$run/out" <(run_lines) ||
+  { fail "run, output redirected at $widest columns: the bytes differ"; od -c "$run/out" | head -20; }
 
 # No console at all (no terminal): the same bytes as at 80 columns.
 run=$(mktemp -d "$scratch/run.XXXXXX")

@@ -3,14 +3,14 @@
 # route); then with standard streams closed.
 #   bash tests/windows/stream_route_test.sh LINUX_KESTROVAN KESTROVAN_EXE WINE_PREFIX
 source "$(dirname "$0")/../e2e/lib.sh"
-need_frozen_clock
 need wine cmp
+source "$(dirname "$0")/frozen_clock.sh"
 windows_program=$(realpath "$2")
 wine_run=(sh "$(dirname "$0")/wine_run.sh" "$3")
 
 source "$(dirname "$0")/../e2e/compared_runs.sh"
 native=$kestrovan
-other=("${wine_run[@]}" "$windows_program")
+other=("${wine_clock[@]}" "${wine_run[@]}" "$windows_program")
 machine=Windows
 compared_runs
 
@@ -22,7 +22,7 @@ linux=$(game_dir)
 (cd "$linux" && frozen 12:00:00.005 "$kestrovan" X:1 M:500 > /dev/null < /dev/null)
 for closed in "<&-" ">&-" "2>&-" ">&- 2>&-"; do
   windows=$(game_dir)
-  (cd "$windows" && eval "frozen 12:00:00.005 \"\${wine_run[@]}\" \"\$windows_program\" X:1 M:500 > out $closed") ||
+  (cd "$windows" && eval "frozen 12:00:00.005 \"\${other[@]}\" X:1 M:500 > out $closed") ||
     fail "with $closed: exit status $?"
   if ! cmp -s "$linux/TWDATA.DAT" "$windows/TWDATA.DAT"; then
     fail "with $closed the data file differs: $(cmp "$linux/TWDATA.DAT" "$windows/TWDATA.DAT" 2>&1)"

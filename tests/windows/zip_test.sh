@@ -1,14 +1,17 @@
-# The ZIP that `cpack` makes in the Windows build: one folder, the one that
-# README.txt names, with kestrovan.exe (stripped, and it runs), README.txt,
+# The ZIP that `cpack` makes in the Windows build: one folder, named by the
+# machine of the program as README.txt names it, with kestrovan.exe
+# (stripped, with its version resource, and it runs), README.txt,
 # deploy.bat, LICENSE.txt and the manual as plain text, dated at the
 # release, every text with CR LF line ends and at most 79 columns;
 # deploy.bat run by Wine's cmd in scratch game folders, also as README.txt's
 # task runs it, with a log. The work files are kept out of the build
 # directory.
-#   bash tests/windows/zip_test.sh KESTROVAN_EXE WINE_PREFIX
+#   bash tests/windows/zip_test.sh KESTROVAN_EXE WINE_PREFIX OBJDUMP VERSION_INFO_EXE
 set -euo pipefail
 program=$(realpath "$1")
 prefix=$2
+objdump=$3
+version_info=$(realpath "$4")
 build=$(dirname "$program")
 source_dir=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d /tmp/kestrovan-zip.XXXXXX)
@@ -21,7 +24,12 @@ fail() {
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 (cd "$build" && cpack -B "$scratch/packages") > "$scratch/cpack.log" 2>&1 || fail "cpack: $(cat "$scratch/cpack.log")"
-folder=kestrovan-$version-windows-x86_64
+# The machine as the ZIP's name gives it, by the program's own format, as
+# the table of machines pairs them.
+format=$("$objdump" -f "$program" | sed -n 's/.*file format //p')
+machine=$(awk -v format="$format" '$1 == "windows" && $6 == format { print $2 }' "$source_dir/cmake/machines.txt")
+[ -n "$machine" ] || { echo "FAIL: kestrovan.exe is of the format '$format', of no Windows machine"; exit 1; }
+folder=kestrovan-$version-windows-$machine
 zip=$scratch/packages/$folder.zip
 [ -f "$zip" ] || { echo "FAIL: no $zip: $(ls "$scratch/packages")"; exit 1; }
 mkdir "$scratch/unpacked"
@@ -50,6 +58,7 @@ cmp -s "$unpacked/LICENSE.txt" <(crlf "$source_dir/LICENSE") || fail "LICENSE.tx
 cmp -s "$unpacked/deploy.bat" <(crlf "$source_dir/packaging/windows/deploy.bat") || fail "deploy.bat is not the sample"
 readme=$unpacked/README.txt
 grep -qF "Unzipping $folder.zip makes the folder" "$readme" || fail "README.txt does not name the ZIP"
+grep -qF "This one is windows-$machine." "$readme" || fail "README.txt does not say that it is the $machine ZIP"
 named=$(grep -o 'kestrovan-[A-Za-z0-9._-]*' "$readme" | sed 's/\.zip$//; s/\.$//' | sort -u)
 [ "$named" = "$folder" ] || fail "README.txt names the folders $(echo $named), not $folder"
 # README.md's examples put the folder where README.txt's do.
@@ -78,6 +87,27 @@ done < <(awk '{ sub(/\r$/, "") }
            sed 's/ //g')
 
 [ "$(stat -c %s "$unpacked/kestrovan.exe")" -lt "$(stat -c %s "$program")" ] || fail "kestrovan.exe is not stripped"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The version resource, as Windows reads it for Explorer: the version of the
+# release, the copyright line of the licence, a description of some words.
+copyright=$(grep -m 1 '^Copyright ' "$source_dir/LICENSE")
+numbers=$version.0
+expected="FileVersion $numbers
+ProductVersion $numbers
+CompanyName=Kestrovan developers
+FileDescription=...
+FileVersion=$version
+InternalName=kestrovan
+LegalCopyright=$copyright
+OriginalFilename=kestrovan.exe
+ProductName=Kestrovan
+ProductVersion=$version"
+status=0
+sh "$source_dir/tests/windows/wine_run.sh" "$prefix" "$version_info" "$(windows_path "$unpacked/kestrovan.exe")" \
+  > "$scratch/version" 2>&1 < /dev/null || status=$?
+shown=$(tr -d '\r' < "$scratch/version" | sed 's/^FileDescription=[A-Z].* .*/FileDescription=.../')
+[ "$status" = 0 ] && [ "$shown" = "$expected" ] ||
+  fail "the version resource (exit status $status):"$'\n'"$(cat "$scratch/version")"
 # The program from the ZIP refuses an empty command line.
 status=0
 (cd "$scratch" && sh "$source_dir/tests/windows/wine_run.sh" "$prefix" "$unpacked/kestrovan.exe" > out < /dev/null) ||
@@ -91,7 +121,6 @@ cmp -s "$scratch/out" <(printf 'Invalid command line parameters!\r\n') || fail "
 # 3. Run "logged", it runs as README.txt's task runs it: cmd is given the
 # task's action, which adds what deploy.bat shows and cmd's own errors to
 # D:\TW2002\deploy.log (here $scratch/deploy.log).
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 action=$(sed -n 's|^  /c \(C:\\.*\\deploy\.bat >> D:\\TW2002\\deploy\.log 2>&1\)\r$|\1|p' "$readme")
 [ "$action" = "C:\\$folder\\deploy.bat >> D:\\TW2002\\deploy.log 2>&1" ] ||
   fail "README.txt gives no task action that adds cmd's errors (2>&1) to its log: ${action:-none}"
