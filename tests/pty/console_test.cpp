@@ -46,7 +46,8 @@ std::vector<std::string> environment_with(std::vector<std::string> extra) {
   std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "TERM=xterm", "TZ=UTC",
                                        // 12:00:00.00: sector 551 and 233 fighters on a missing file.
                                        "FAKETIME=2026-12-20 12:00:00.005",
-                                       "LD_PRELOAD=" KESTROVAN_CLOCK_LIBRARY};
+                                       // The time of day stands still, the deadlines run.
+                                       "FAKETIME_DONT_FAKE_MONOTONIC=1", "LD_PRELOAD=" KESTROVAN_CLOCK_LIBRARY};
   for (const auto& setting : extra) {
     const std::string name = setting.substr(0, setting.find('=') + 1);
     std::erase_if(settings, [&](const std::string& s) { return s.starts_with(name); });
@@ -367,6 +368,19 @@ TEST(ConsoleOnTerminal, TrueColourTerminalGetsTheVgaPalette) {
     EXPECT_EQ(got.background, -2) << c.row << "," << c.column;
     EXPECT_EQ(got.background_rgb, 0x000000u) << c.row << "," << c.column;
   }
+  expect_handed_back(terminal, 11, 1);
+}
+
+// GNU screen passes COLORTERM on from the terminal that started it, but shows
+// no 24-bit colour: inside it the run has the 16 colours, as without it.
+TEST(ConsoleOnTerminal, InsideGnuScreenTheSixteenColours) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game,
+                                        {"COLORTERM=truecolor", "TERM=screen", "STY=4242.pts-0.host"})),
+            0);
+  const auto lines = test_support::lines_of(noon_run());
+  for (int row = 1; row <= 10; ++row) expect_row(terminal, row, lines[static_cast<std::size_t>(row - 1)], 7);
   expect_handed_back(terminal, 11, 1);
 }
 
