@@ -806,6 +806,68 @@ TEST(ConsoleOnTerminal, TheSuspendKeyStopsTheKeyWaitAndFgShowsThePromptAgain) {
   EXPECT_EQ(terminal.finish(), 0);
 }
 
+// Ctrl-Z at the key wait ends the prompt's line first, so that the shell's
+// message starts a line of its own (bash and dash alike). Continued in the
+// background with bg, the run shows nothing and stops again, as a read of
+// the terminal would stop it; after fg its prompt comes again, and one key
+// ends it with the report's exit status.
+TEST(ConsoleOnTerminal, TheKeyWaitContinuedInTheBackgroundShowsNothingUntilFg) {
+  for (const char* shell : {"/bin/bash", "/usr/bin/dash"}) {
+    SCOPED_TRACE(shell);
+    scratch_directory game;
+    make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    run_options options = interactive_shell(game);
+    if (std::string(shell) != "/bin/bash") options.arguments = {shell, "-i"};
+    terminal.start(options);
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+    terminal.type("kestrovan X:1 M:500\r");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
+    const int prompt_row = row_starting(terminal, "Hit any key to return to system");
+    terminal.type("\x1a");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Stopped"); })) << terminal.output();
+    EXPECT_EQ(terminal.row_text(prompt_row), padded("Hit any key to return to system", 80));
+    EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+
+    // Stopped again in the background: the shell says so when it next can.
+    const std::size_t before_bg = terminal.output().size();
+    terminal.type("bg\r");
+    terminal.type("echo \"<after bg>\"\r");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "<after bg>\r\n"); })) << terminal.output();
+    // The shell learns of the stop in its own time: ask until it has.
+    const auto stopped_again = [&] {
+      const std::string later = terminal.output().substr(before_bg);
+      return later.find("Stopped", later.find("<after bg>\r\n")) != std::string::npos;
+    };
+    for (int ask = 0; ask < 20 && !stopped_again(); ++ask) {
+      terminal.type("jobs\r");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      terminal.pump_until([&] { return stopped_again() || std::chrono::steady_clock::now() >= until; });
+    }
+    ASSERT_TRUE(stopped_again()) << terminal.output().substr(before_bg);
+    const std::string after_bg = terminal.output().substr(before_bg);
+    EXPECT_EQ(after_bg.find("Hit any key"), std::string::npos) << after_bg;
+    EXPECT_EQ(after_bg.find("\033[?25l"), std::string::npos) << after_bg;
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+
+    terminal.type("fg\r");
+    const auto prompt_again = [&] { return last_row_starting(terminal, "Hit any key to return to system") > prompt_row; };
+    ASSERT_TRUE(terminal.pump_until(prompt_again));
+    EXPECT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
+    expect_key_wait_modes(terminal.terminal_modes());
+    // Past the pause, which discards what was typed.
+    const auto past_pause = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    terminal.pump_until([&] { return std::chrono::steady_clock::now() >= past_pause; });
+    terminal.type("k");
+    ASSERT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+    terminal.type("echo \"<status:$?>\"\r");
+    EXPECT_TRUE(terminal.pump_until([&] { return shows(terminal, "<status:1>"); })) << terminal.output();
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.finish(), 0);
+  }
+}
+
 // A run that leads its own session (ssh -t host kestrovan ...) has no shell
 // that watches it: the system discards a stop signal for it. It hands the
 // terminal back for the stop all the same, then takes it again at once,

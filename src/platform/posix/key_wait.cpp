@@ -72,6 +72,9 @@ void wait_for_key(const terminal_session& session, const key_wait_channel& chann
     write_all(channel.output_fd, key_wait_prompt);
     line_left_open(session, channel.output_fd);
     sleep_whole(::nanosleep, channel.pause.count());
+    // A stop and a continue in the pause: the prompt again, or nothing from
+    // the background, where even the flush would stop the run.
+    if (session.continues() != continues) continue;
     tcflush(channel.input_fd, TCIFLUSH);
     // When the modes cannot be set, no key is awaited: with echo and line
     // editing on, the wait would need Enter and would show the key.
