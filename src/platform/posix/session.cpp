@@ -80,8 +80,6 @@ class signals_held {
   sigset_t previous_;
 };
 
-// The modes are the run's to set only while it has the terminal's
-// foreground; a run in the background leaves them to whoever has it now.
 // Whether a shell watches the run's process group, as its parent in another
 // group of the same session: only then does a stop signal stop the run; the
 // system discards one for a group that no process outside it in the session
@@ -92,6 +90,8 @@ bool watched_by_a_shell() noexcept {
   return parent_group >= 0 && parent_group != getpgrp() && getsid(parent) == getsid(0);
 }
 
+// The modes are the run's to set only while it has the terminal's
+// foreground; a run in the background leaves them to whoever has it now.
 // The screen too is the run's to take only in the foreground: continued in
 // the background, the run shows nothing until it has the terminal again.
 void give_terminal_back() noexcept {
