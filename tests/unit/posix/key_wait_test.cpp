@@ -373,8 +373,9 @@ console_run run_at_console(std::string_view first, std::string_view rest, const 
   console_run run;
   if (child < 0) return run;
   run.output = read_until(master, prompt, 5s);
+  // In pselect, or in an emulator's poll for it.
   const bool waits = await_descendant(child, [](char, const std::string& wchan) {
-    return wchan.find("select") != std::string::npos;
+    return wchan.find("select") != std::string::npos || wchan.find("poll") != std::string::npos;
   });
   EXPECT_TRUE(waits) << "the program did not come to its wait for the key";
   type(master, first);

@@ -1,6 +1,7 @@
 #include "platform/session.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -200,10 +201,18 @@ TEST(TerminalSession, AStopOrAnEndJustAfterTheHandBackLeavesItHandedBack) {
       _exit(0);
     }
     close(slave);
+    // Everything until the child has closed the terminal, 10 s at most.
     std::string shown;
-    char bytes[256];
-    for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;) shown.append(bytes, static_cast<std::size_t>(got));
-    status_within(child, std::chrono::seconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 0) continue;
+      char bytes[256];
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      if (got <= 0) break;
+      shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    status_within(child, std::chrono::seconds(1));
     close(master);
     const std::size_t hidden = shown.rfind("\033[?25l");
     const std::size_t visible = shown.rfind("\033[?25h");
