@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <new>
 
 #include "deployment_run.hpp"
@@ -9,9 +10,35 @@
 #include "platform/session.hpp"
 #include "platform/standard_streams.hpp"
 
+namespace {
+
+// Memory kept from the start for the report of memory that has run out: the
+// exception that carries it is made from what is freed here, even when the
+// C++ runtime could not set aside memory of its own for that at its start.
+constexpr std::size_t out_of_memory_reserve = 4096;
+void* reserve = nullptr;
+
+// The first allocation that fails frees the reserve and ends the run, which
+// goes no further on memory that it will need again.
+void release_reserve() {
+  std::free(reserve);
+  reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kestrovan;
   prepare_standard_streams();
+  reserve = std::malloc(out_of_memory_reserve);
+  if (reserve == nullptr) {
+    // Nothing is set up yet: the short form, written without allocating.
+    write_to_standard_output(set_up_failure_report(error_number::out_of_memory).view());
+    return exit_fatal_error;
+  }
+  std::set_new_handler(release_reserve);
   bool reported = false;
   try {
     // From here to the end the interrupt keys are off, and a stop or an end

@@ -44,8 +44,8 @@ void screen_console::abandon_output() {
 }
 
 void screen_console::hand_back() {
-  // In this order: a stop in between leaves the screen as it is rather than
-  // take it again after the hand-back.
+  // In this order: a stop or an end in between still gives the screen back,
+  // and a continue no longer takes it again after the hand-back.
   const std::lock_guard turn(session_);
   session_.screen_handed_back();
   screen_.give_back_blanks();

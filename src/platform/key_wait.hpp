@@ -38,9 +38,11 @@ inline constexpr std::string_view key_wait_prompt = "\r\nHit any key to return t
 // used; every byte of that key is read, so nothing of it is left for the
 // shell. The interrupt keys count as keys. The console's modes are restored
 // exactly, then a line end is written. On a terminal the suspend key stops
-// the run: a stop puts the modes back, for the session, and once the run is
-// continued the prompt comes again, from its line end on, and the wait starts
-// anew. End of input or a read error ends the wait. Never throws.
+// the run: a stop ends the prompt's line and puts the modes back, for the
+// session, and once the run is continued in the foreground the prompt comes
+// again, from its line end on, and the wait starts anew; continued in the
+// background, it shows nothing and waits until it is in the foreground again.
+// End of input or a read error ends the wait. Never throws.
 void wait_for_key(const terminal_session& session, const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

@@ -33,8 +33,10 @@ class terminal_session {
   // How often the run was continued after a stop; each hand-back reset the
   // terminal's colours.
   int continues() const noexcept;
-  // The screen is handed back for good: from now on a stop or an end leaves
-  // it alone. With the turn held.
+  // The screen is being handed back for good: from now on nothing takes it
+  // again, though a stop or an end before the display's own hand-back has
+  // gone out may still give it back. Called before that hand-back, with the
+  // turn held.
   void screen_handed_back() noexcept;
 };
 

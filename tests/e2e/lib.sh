@@ -99,7 +99,8 @@ frozen() {
   local time=$1
   shift
   [[ $time == +* ]] || time="${day:-2026-12-20} $time"
-  env TZ="${zone:-UTC}" LD_PRELOAD="$faketime_library" FAKETIME="$time" "$@"
+  # The time of day stands still, the monotonic clock of the deadlines runs.
+  env TZ="${zone:-UTC}" LD_PRELOAD="$faketime_library" FAKETIME="$time" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 }
 
 # A fresh game directory; prints its path.

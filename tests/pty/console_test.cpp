@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -45,7 +46,8 @@ std::vector<std::string> environment_with(std::vector<std::string> extra) {
   std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "TERM=xterm", "TZ=UTC",
                                        // 12:00:00.00: sector 551 and 233 fighters on a missing file.
                                        "FAKETIME=2026-12-20 12:00:00.005",
-                                       "LD_PRELOAD=" KESTROVAN_CLOCK_LIBRARY};
+                                       // The time of day stands still, the deadlines run.
+                                       "FAKETIME_DONT_FAKE_MONOTONIC=1", "LD_PRELOAD=" KESTROVAN_CLOCK_LIBRARY};
   for (const auto& setting : extra) {
     const std::string name = setting.substr(0, setting.find('=') + 1);
     std::erase_if(settings, [&](const std::string& s) { return s.starts_with(name); });
@@ -233,12 +235,17 @@ class cell_model final : public screen_display {
   std::vector<cell> cells_;
 };
 
-// bash as the user has it, with job control, on the terminal.
+// bash as the user has it, with job control, on the terminal. The program
+// is on its PATH as `kestrovan`, so that a command typed into it is as short
+// whatever the depth of the build.
 run_options interactive_shell(const scratch_directory& game) {
+  const std::string programs = game.path() + "/bin";
+  mkdir(programs.c_str(), 0755);
+  EXPECT_EQ(symlink(KESTROVAN_PROGRAM, (programs + "/kestrovan").c_str()), 0);
   run_options options;
   options.arguments = {"/bin/bash", "--norc", "--noprofile", "-i"};
-  options.environment = {"PATH=/usr/bin:/bin", "TERM=xterm", "PS1=$ ", "HOME=" + game.path(), "HISTFILE=",
-                         "INPUTRC=/dev/null"};
+  options.environment = {"PATH=" + programs + ":/usr/bin:/bin", "TERM=xterm", "PS1=$ ", "HOME=" + game.path(),
+                         "HISTFILE=", "INPUTRC=/dev/null"};
   options.directory = game.path();
   return options;
 }
@@ -364,27 +371,77 @@ TEST(ConsoleOnTerminal, TrueColourTerminalGetsTheVgaPalette) {
   expect_handed_back(terminal, 11, 1);
 }
 
+// GNU screen passes COLORTERM on from the terminal that started it, but shows
+// no 24-bit colour: inside it the run has the 16 colours, as without it.
+TEST(ConsoleOnTerminal, InsideGnuScreenTheSixteenColours) {
+  scratch_directory game;
+  vterm_session terminal(80, 25);
+  ASSERT_EQ(terminal.run(kestrovan_with({"X:1", "M:500"}, game,
+                                        {"COLORTERM=truecolor", "TERM=screen", "STY=4242.pts-0.host"})),
+            0);
+  const auto lines = test_support::lines_of(noon_run());
+  for (int row = 1; row <= 10; ++row) expect_row(terminal, row, lines[static_cast<std::size_t>(row - 1)], 7);
+  expect_handed_back(terminal, 11, 1);
+}
+
 // Keys typed ahead of a refused command line are the shell's too: the run
 // does not ask the terminal where its cursor is while they wait, and starts
-// as on a terminal that does not answer, on a row of its own at the foot of
-// the text window. At the foot of a full screen those are the cells that an
-// answer gives.
+// on a new line from wherever the terminal's cursor is, since it may stand
+// after their echo. Here bash read them without an echo: the line stays
+// empty.
 TEST(ConsoleOnTerminal, KeysTypedAheadOfARefusalAreLeftForTheShell) {
   scratch_directory game;
   vterm_session terminal(80, 25);
   terminal.feed(screen_before(25, "earlier"));  // the shell's prompt comes on the bottom row
   terminal.start(interactive_shell(game));
   ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
-  terminal.type(KESTROVAN_PROGRAM " X:1\r"
+  terminal.type("kestrovan X:1\r"
                 "echo typed ahead\r");
   EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
   terminal.type("exit\r");
   EXPECT_EQ(terminal.finish(), 0);
   const int row = row_starting(terminal, "Invalid command line parameters!");
-  ASSERT_GT(row, 1);
-  EXPECT_EQ(terminal.row_text(row - 1), padded("$ " KESTROVAN_PROGRAM " X:1", 80));
+  ASSERT_GT(row, 2);
+  EXPECT_EQ(terminal.row_text(row - 2), padded("$ kestrovan X:1", 80));
+  expect_row(terminal, row - 1, {}, -1);
   expect_row(terminal, row, refusal(), -1);
   EXPECT_EQ(terminal.row_text(row + 1), padded("$ echo typed ahead", 80));
+}
+
+// Keys typed during the command before the run are echoed where the cursor
+// was, and wait in the terminal's input: the refusal comes on a line of its
+// own below their echo, and the cursor on the line below it, on a full
+// screen (which scrolls, the bottom row too) and on an empty one (where
+// nothing scrolls), in the terminal's own colours but for the refusal.
+TEST(ConsoleOnTerminal, ARefusalAfterKeysTypedAheadComesBelowTheirEcho) {
+  const struct {
+    const char* name;
+    std::string before;
+    int command_row;  // afterwards
+  } cases[] = {
+      {"full screen", screen_before(25, "kestrovan X:1"), 22},
+      {"empty screen", "\033[H\033[2J$ kestrovan X:1\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_directory game;
+    vterm_session terminal(80, 25);
+    terminal.feed(c.before);
+    // The run starts once the keys have been echoed.
+    run_options options = kestrovan_with({"X:1"}, game);
+    options.arguments = {"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.01; done; exec \"$0\" X:1", KESTROVAN_PROGRAM};
+    terminal.start(options);
+    terminal.type("echo hello");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "echo hello"); }));
+    std::ofstream(game.path() + "/go").close();
+    ASSERT_EQ(terminal.finish(), 2 << 8);
+
+    EXPECT_EQ(terminal.row_text(c.command_row), padded("$ kestrovan X:1", 80));
+    EXPECT_EQ(terminal.row_text(c.command_row + 1), padded("echo hello", 80));
+    expect_row(terminal, c.command_row + 2, refusal(), -1);
+    for (int row = c.command_row + 3; row <= 25; ++row) expect_row(terminal, row, {}, -1);
+    expect_handed_back(terminal, c.command_row + 3, 1);
+  }
 }
 
 // NO_COLOR set and not empty: the same run, cell for cell and byte for byte
@@ -562,6 +619,55 @@ TEST(ConsoleOnTerminal, TerminationSignalHandsTheTerminalBack) {
   }
 }
 
+// A stop or an end may come at any moment: whichever change of the signal
+// mask or write a signal lands on, a run that hid the cursor and set the
+// scroll region leaves the terminal handed back. A stop here, of a run that
+// leads its own session, is discarded: the run hands the terminal back, takes
+// it again and goes on, until the hand-back at its end, after which nothing
+// takes it again. Only a native program shows strace its own calls.
+#ifndef KESTROVAN_PROGRAM_EMULATED
+TEST(ConsoleOnTerminal, ASignalAtAnyMaskChangeOrWriteLeavesTheTerminalHandedBack) {
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  const std::vector<std::string> runs[] = {{"X:1"}, {"X:1", "M:500"}};
+  for (const auto& arguments : runs) {
+    for (const char* call : {"rt_sigprocmask", "write"}) {
+      // How often the run makes the call.
+      scratch_directory counting;
+      vterm_session counted(80, 25);
+      run_options options = kestrovan_with(arguments, counting, real_clock);
+      const std::string calls = counting.path() + "/calls";
+      options.arguments.insert(options.arguments.begin(),
+                               {"/usr/bin/strace", "-qq", "-o", calls, "-e", std::string("trace=") + call});
+      counted.run(options);
+      const std::string traced = file_text(calls);
+      int count = 0;
+      for (std::size_t at = traced.find(call); at != std::string::npos; at = traced.find(call, at + 1)) ++count;
+      ASSERT_GT(count, 0) << call;
+      for (const char* signal_name : {"SIGTERM", "SIGHUP", "SIGTSTP"}) {
+        for (int n = 1; n <= count; ++n) {
+          SCOPED_TRACE(arguments.back() + ", " + signal_name + " at " + call + " " + std::to_string(n) + " of " +
+                       std::to_string(count));
+          scratch_directory game;
+          vterm_session terminal(80, 25);
+          terminal.feed(screen_before(10, "kestrovan"));
+          run_options injected = kestrovan_with(arguments, game, real_clock);
+          injected.arguments.insert(
+              injected.arguments.begin(),
+              {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+               std::string("inject=") + call + ":signal=" + signal_name + ":when=" + std::to_string(n)});
+          const int status = terminal.run(injected);
+          ASSERT_NE(status, -1) << "the run did not end";
+          if (shows(terminal, "\033[?25l")) {
+            EXPECT_TRUE(terminal.cursor_visible());
+            EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+          }
+        }
+      }
+    }
+  }
+}
+#endif
+
 // A run whose terminal is not its controlling one (started with setsid) has
 // nobody at its console: the shell may have the terminal back already, and a
 // key read would be the shell's. So it reads nothing from the terminal: no
@@ -639,8 +745,9 @@ TEST(ConsoleOnTerminal, StoppedDuringTheKeyWaitHandsTheTerminalBackAndTakesItAga
       kill(run, SIGTERM);
       kill(run, SIGCONT);
       EXPECT_EQ(terminal.finish(), (128 + SIGTERM) << 8);
-      // A prompt again when the run got to it between the stops.
-      expect_handed_back(terminal, last_row_starting(terminal, "Hit any key to return to system"), 32);
+      // A prompt again when the run got to it between the stops; the stop
+      // ended its line.
+      expect_handed_back(terminal, last_row_starting(terminal, "Hit any key to return to system") + 1, 1);
     } else {
       kill(run, SIGCONT);
       ASSERT_TRUE(terminal.pump_until(
@@ -666,7 +773,7 @@ TEST(ConsoleOnTerminal, TheSuspendKeyStopsTheKeyWaitAndFgShowsThePromptAgain) {
   vterm_session terminal(80, 25);
   terminal.start(interactive_shell(game));
   ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
-  terminal.type(KESTROVAN_PROGRAM " X:1 M:500\r");
+  terminal.type("kestrovan X:1 M:500\r");
   ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
   expect_key_wait_modes(terminal.terminal_modes());
   terminal.type("\x1a");
@@ -697,6 +804,68 @@ TEST(ConsoleOnTerminal, TheSuspendKeyStopsTheKeyWaitAndFgShowsThePromptAgain) {
   EXPECT_EQ(last_row_starting(terminal, "Hit any key to return to system"), prompt_row) << "a second prompt";
   terminal.type("exit\r");
   EXPECT_EQ(terminal.finish(), 0);
+}
+
+// Ctrl-Z at the key wait ends the prompt's line first, so that the shell's
+// message starts a line of its own (bash and dash alike). Continued in the
+// background with bg, the run shows nothing and stops again, as a read of
+// the terminal would stop it; after fg its prompt comes again, and one key
+// ends it with the report's exit status.
+TEST(ConsoleOnTerminal, TheKeyWaitContinuedInTheBackgroundShowsNothingUntilFg) {
+  for (const char* shell : {"/bin/bash", "/usr/bin/dash"}) {
+    SCOPED_TRACE(shell);
+    scratch_directory game;
+    make_data_file_unopenable(game);
+    vterm_session terminal(80, 25);
+    run_options options = interactive_shell(game);
+    if (std::string(shell) != "/bin/bash") options.arguments = {shell, "-i"};
+    terminal.start(options);
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
+    terminal.type("kestrovan X:1 M:500\r");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Hit any key"); }));
+    const int prompt_row = row_starting(terminal, "Hit any key to return to system");
+    terminal.type("\x1a");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "Stopped"); })) << terminal.output();
+    EXPECT_EQ(terminal.row_text(prompt_row), padded("Hit any key to return to system", 80));
+    EXPECT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+
+    // Stopped again in the background: the shell says so when it next can.
+    const std::size_t before_bg = terminal.output().size();
+    terminal.type("bg\r");
+    terminal.type("echo \"<after bg>\"\r");
+    ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "<after bg>\r\n"); })) << terminal.output();
+    // The shell learns of the stop in its own time: ask until it has.
+    const auto stopped_again = [&] {
+      const std::string later = terminal.output().substr(before_bg);
+      return later.find("Stopped", later.find("<after bg>\r\n")) != std::string::npos;
+    };
+    for (int ask = 0; ask < 20 && !stopped_again(); ++ask) {
+      terminal.type("jobs\r");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      terminal.pump_until([&] { return stopped_again() || std::chrono::steady_clock::now() >= until; });
+    }
+    ASSERT_TRUE(stopped_again()) << terminal.output().substr(before_bg);
+    const std::string after_bg = terminal.output().substr(before_bg);
+    EXPECT_EQ(after_bg.find("Hit any key"), std::string::npos) << after_bg;
+    EXPECT_EQ(after_bg.find("\033[?25l"), std::string::npos) << after_bg;
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.scroll_region(), std::pair(1, 25));
+
+    terminal.type("fg\r");
+    const auto prompt_again = [&] { return last_row_starting(terminal, "Hit any key to return to system") > prompt_row; };
+    ASSERT_TRUE(terminal.pump_until(prompt_again));
+    EXPECT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }));
+    expect_key_wait_modes(terminal.terminal_modes());
+    // Past the pause, which discards what was typed.
+    const auto past_pause = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    terminal.pump_until([&] { return std::chrono::steady_clock::now() >= past_pause; });
+    terminal.type("k");
+    ASSERT_TRUE(terminal.pump_until([&] { return terminal.cursor_visible(); }));
+    terminal.type("echo \"<status:$?>\"\r");
+    EXPECT_TRUE(terminal.pump_until([&] { return shows(terminal, "<status:1>"); })) << terminal.output();
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.finish(), 0);
+  }
 }
 
 // A run that leads its own session (ssh -t host kestrovan ...) has no shell
@@ -744,7 +913,7 @@ TEST(ConsoleOnTerminal, KeysTypedAheadAreLeftForTheShell) {
   ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
   // Typed at once: the shell takes the first line and runs it, the second
   // waits in the terminal's input meanwhile.
-  terminal.type("stty -g > before; " KESTROVAN_PROGRAM " X:1 M:500; stty -g > after\r"
+  terminal.type("stty -g > before; kestrovan X:1 M:500; stty -g > after\r"
                 "echo typed ahead\r");
   EXPECT_TRUE(terminal.pump_until([&] { return row_starting(terminal, "typed ahead") > 0; }));
   terminal.type("exit\r");
@@ -775,7 +944,7 @@ TEST(ConsoleOnTerminal, RunsInTheBackgroundNeitherWaitNorStop) {
     vterm_session terminal(80, 25);
     terminal.start(interactive_shell(game));
     ASSERT_TRUE(terminal.pump_until([&] { return shows(terminal, "$ "); }));
-    terminal.type(std::string("stty -g > before; " KESTROVAN_PROGRAM " ") + c.arguments +
+    terminal.type(std::string("stty -g > before; kestrovan ") + c.arguments +
                   " & wait $!; echo \"<status:$?>\"; stty -g > after\r");
     const std::regex status("<status:[0-9]+>");
     EXPECT_TRUE(terminal.pump_until(

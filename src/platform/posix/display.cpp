@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/posix/session.hpp"
 #include "platform/posix/write_all.hpp"
@@ -50,12 +51,33 @@ void append_rgb(std::string& out, int selector, rgb colour) {
 
 }  // namespace
 
+namespace {
+
+bool starts_with(const char* text, std::string_view start) noexcept {
+  return text && std::string_view(text).starts_with(start);
+}
+
+// COLORTERM is passed on to programs inside a terminal multiplexer or a
+// terminal started from one that sets it, whatever they can show: GNU screen
+// (STY, or a TERM of screen without tmux, which sets TMUX) and the terminals
+// that take no 24-bit colour show nothing at all of it.
+bool shows_24_bit_colour() noexcept {
+  if (std::getenv("STY")) return false;
+  const char* name = std::getenv("TERM");
+  if (starts_with(name, "screen") && !std::getenv("TMUX")) return false;
+  if (starts_with(name, "Eterm") || starts_with(name, "mlterm") || std::getenv("MLTERM")) return false;
+  return true;
+}
+
+}  // namespace
+
 colour_depth colour_depth_of_environment() noexcept {
   // https://no-color.org: an empty value asks for nothing.
   const char* no_colour = std::getenv("NO_COLOR");
   if (no_colour && *no_colour) return colour_depth::none;
   const char* announced = std::getenv("COLORTERM");
-  if (announced && (std::strcmp(announced, "truecolor") == 0 || std::strcmp(announced, "24bit") == 0))
+  if (announced && (std::strcmp(announced, "truecolor") == 0 || std::strcmp(announced, "24bit") == 0) &&
+      shows_24_bit_colour())
     return colour_depth::true_colour;
   return colour_depth::ansi;
 }
@@ -99,15 +121,15 @@ terminal::terminal(int fd, terminal_size size, cursor_position cursor, colour_de
   pending_.reserve(kept_room);
 }
 
-std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept {
+cursor_query ask_cursor_position(const terminal_session& session, int output_fd) noexcept {
   int input_fd = STDIN_FILENO;
   int opened = -1;
   if (!isatty(input_fd)) {
     opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return std::nullopt;
+    if (opened < 0) return {};
     input_fd = opened;
   }
-  std::optional<cursor_position> found;
+  cursor_query found;
   {
     changed_modes quiet(session, input_fd, cursor_query_modes);
     if (quiet.in_force()) found = query_cursor_position(input_fd, output_fd);
@@ -117,10 +139,24 @@ std::optional<cursor_position> ask_cursor_position(const terminal_session& sessi
 }
 
 std::optional<cursor_position> terminal::cursor_to_start(const terminal_session& session) noexcept {
-  const std::optional<cursor_position> said = ask_cursor_position(session, fd_);
-  const cursor_position found = !said ? cursor_position{size_.height, 1}
-                                      : cursor_position{said->row < size_.height ? said->row : size_.height,
-                                                        said->column < size_.width ? said->column : size_.width};
+  const cursor_query said = ask_cursor_position(session, fd_);
+  if (said.typed_ahead) {
+    // The keys typed ahead may stand on the screen where the terminal echoed
+    // them, after its cursor, wherever that is: the output starts on a line
+    // of its own below them, and goes on from there with line ends only, as
+    // plain text does. No scroll region: a line end on the bottom row
+    // scrolls the whole screen, as the shell's own output does.
+    relative_ = true;
+    pending_ = "\r\n";
+    pending_ += relative_take_sequence;
+    hold_screen(session, fd_, relative_take_sequence, restore_sequence);
+    cursor_found({1, 1});
+    return cursor_position{1, 1};
+  }
+  const cursor_position found =
+      !said.position ? cursor_position{size_.height, 1}
+                     : cursor_position{said.position->row < size_.height ? said.position->row : size_.height,
+                                       said.position->column < size_.width ? said.position->column : size_.width};
   cursor_found(found);
   return found;
 }
@@ -174,6 +210,15 @@ void terminal::show_cells(int row, int column, std::string_view text, attribute 
 }
 
 void terminal::show_line_end(bool scrolled, attribute blank) {
+  if (relative_) {
+    // A row that comes in comes in the terminal's own colours.
+    use_default_colours();
+    pending_ += "\r\n";
+    if (!scrolled) ++row_;  // rows as the screen counts them, never placed
+    column_ = 1;
+    wrap_pending_ = false;
+    return;
+  }
   const int window_bottom = size_.height - 1;
   if (scrolled) {
     // A line feed on the bottom row of the scroll region scrolls the region,
@@ -235,6 +280,7 @@ void terminal::erase_at(int row, int column, std::string_view erase) {
 }
 
 void terminal::show_given_back(int row, int first_column, int last_column) {
+  if (relative_) return;  // every row came in in the terminal's own colours
   if (last_column >= size_.width) {
     erase_at(row, first_column, "\033[K");
     return;
@@ -245,7 +291,9 @@ void terminal::show_given_back(int row, int first_column, int last_column) {
   erase_at(row, first_column, erase);
 }
 
-void terminal::show_given_back_to_end(int row, int column) { erase_at(row, column, "\033[J"); }
+void terminal::show_given_back_to_end(int row, int column) {
+  if (!relative_) erase_at(row, column, "\033[J");
+}
 
 void terminal::flush() noexcept {
   write_all(fd_, pending_);

@@ -16,7 +16,10 @@ namespace kestrovan {
 enum class colour_depth { ansi, true_colour, none };
 
 // From the environment: none where NO_COLOR is set and not empty, whatever
-// COLORTERM says; else 24-bit colour where COLORTERM announces it.
+// COLORTERM says; else 24-bit colour where COLORTERM announces it, but not
+// inside GNU screen (STY set, or a TERM of screen* without TMUX) nor in
+// Eterm or mlterm (TERM Eterm* or mlterm*, or MLTERM set), which cannot
+// show it.
 colour_depth colour_depth_of_environment() noexcept;
 
 // The control sequence that gives `colour` to what follows (always with an
@@ -26,11 +29,11 @@ void append_attribute(std::string& out, attribute colour, colour_depth depth);
 // Asks the terminal on output_fd where its cursor is (query_cursor_position),
 // from its keyboard side: standard input when it is a terminal, else the
 // controlling terminal, with echo and line editing off only meanwhile.
-// Nothing when the terminal does not answer, when keys typed ahead wait in
-// its input (they are left for whoever reads next), or when the run is not in
-// the terminal's foreground. It reads the keyboard: ask only when the answer
-// matters.
-std::optional<cursor_position> ask_cursor_position(const terminal_session& session, int output_fd) noexcept;
+// No position when the terminal does not answer, when keys typed ahead wait
+// in its input (they are left for whoever reads next, and no question is
+// asked), or when the run is not in the terminal's foreground. It reads the
+// keyboard: ask only when the answer matters.
+cursor_query ask_cursor_position(const terminal_session& session, int output_fd) noexcept;
 
 // The screen realised on a terminal with ECMA-48 / xterm control sequences.
 // Everything goes into one buffer that flush() writes in one piece, so each
@@ -49,10 +52,13 @@ class terminal final : public screen_display {
   int height() const noexcept override { return size_.height; }
   cursor_position start() const noexcept override { return {row_, column_}; }
   // Where the terminal says its cursor is, within the screen, which it
-  // follows from then on. A terminal that does not say, or that is not asked
-  // because keys typed ahead wait in its input, is taken to have it on the
-  // bottom row, as after a command at the foot of a full screen: output then
-  // starts on a row of its own and overwrites nothing.
+  // follows from then on. A terminal that does not say is taken to have it on
+  // the bottom row, as after a command at the foot of a full screen: output
+  // then starts on a row of its own and overwrites nothing. One that is not
+  // asked, because keys typed ahead wait in its input, may show them after
+  // its cursor: the output starts on a new line from there (row 1 to the
+  // screen), and goes on with line ends only, in the terminal's own colours,
+  // with no scroll region and no blanks to give back.
   std::optional<cursor_position> cursor_to_start(const terminal_session& session) noexcept override;
 
   void show_cleared(attribute blank) override;
@@ -77,6 +83,9 @@ class terminal final : public screen_display {
   // those that hand_back() sends.
   static std::string take_sequence(int height);
   static constexpr std::string_view restore_sequence = "\0337\033[r\0338\033[0m\033[?25h";
+  // What the start sends, and a continue sends again, where the output goes
+  // on from an unknown cursor: the cursor hidden, the scroll region left.
+  static constexpr std::string_view relative_take_sequence = "\033[?25l";
 
  private:
   // Where the terminal says its cursor is, before anything is shown.
@@ -101,6 +110,8 @@ class terminal final : public screen_display {
   bool wrap_pending_ = false;
   int attribute_ = -1;  // unknown until the first is sent; -2 the terminal's defaults
   bool handed_back_ = false;
+  // The cursor is not known: the output goes on from wherever it is.
+  bool relative_ = false;
   std::string pending_;
 };
 

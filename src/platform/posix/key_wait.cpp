@@ -60,11 +60,21 @@ void wait_for_key(const terminal_session& session, const key_wait_channel& chann
   // is not echoed onto the report.
   changed_modes waiting(session, channel.input_fd, key_modes);
   // After a stop and a continue the shell has had the terminal meanwhile:
-  // the prompt again, on a line of its own, and the wait anew.
+  // the prompt again, on a line of its own, and the wait anew. Continued in
+  // the background, the run shows nothing and stops again, as a read would
+  // stop it, until the shell gives it the terminal.
   for (;;) {
+    if (!in_foreground(channel.input_fd)) {
+      if (wait_for_foreground(session, channel.input_fd)) continue;
+      break;
+    }
     const int continues = session.continues();
     write_all(channel.output_fd, key_wait_prompt);
+    line_left_open(session, channel.output_fd);
     sleep_whole(::nanosleep, channel.pause.count());
+    // A stop and a continue in the pause: the prompt again, or nothing from
+    // the background, where even the flush would stop the run.
+    if (session.continues() != continues) continue;
     tcflush(channel.input_fd, TCIFLUSH);
     // When the modes cannot be set, no key is awaited: with echo and line
     // editing on, the wait would need Enter and would show the key.
@@ -76,9 +86,10 @@ void wait_for_key(const terminal_session& session, const key_wait_channel& chann
     }
     break;
   }
+  line_left_open(session, -1);
   // TCSAFLUSH also drops any byte of the key that came after the drain.
   waiting.restore(TCSAFLUSH);
-  write_all(channel.output_fd, "\r\n");
+  if (in_foreground(channel.input_fd)) write_all(channel.output_fd, "\r\n");
 }
 
 }  // namespace kestrovan

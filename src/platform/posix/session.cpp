@@ -18,7 +18,11 @@ namespace {
 // What the signal handlers hand back and take again. The run changes it only
 // with those signals held off (signals_held), so a handler sees it whole.
 struct held_terminal {
+  // A stop or an end gives the screen back while it is taken; a continue
+  // takes it again, in the foreground, until it is handed back for good.
   bool screen_held = false;
+  bool screen_taken = false;
+  bool take_again = false;
   int screen_fd = -1;
   char take[64] = {};
   std::size_t take_length = 0;
@@ -29,6 +33,10 @@ struct held_terminal {
   int modes_fd = -1;
   termios found{};
   termios changed{};
+
+  // A line of the run's left open on this descriptor (the key wait's
+  // prompt), or -1.
+  int open_line_fd = -1;
 
   volatile sig_atomic_t continues = 0;
 };
@@ -72,15 +80,33 @@ class signals_held {
   sigset_t previous_;
 };
 
+// Whether a shell watches the run's process group, as its parent in another
+// group of the same session: only then does a stop signal stop the run; the
+// system discards one for a group that no process outside it in the session
+// watches (an orphaned group, such as a run that leads its own session).
+bool watched_by_a_shell() noexcept {
+  const pid_t parent = getppid();
+  const pid_t parent_group = getpgid(parent);
+  return parent_group >= 0 && parent_group != getpgrp() && getsid(parent) == getsid(0);
+}
+
 // The modes are the run's to set only while it has the terminal's
 // foreground; a run in the background leaves them to whoever has it now.
+// The screen too is the run's to take only in the foreground: continued in
+// the background, the run shows nothing until it has the terminal again.
 void give_terminal_back() noexcept {
-  if (held.screen_held) write_all(held.screen_fd, {held.give_back, held.give_back_length});
+  if (held.screen_held && held.screen_taken) {
+    write_all(held.screen_fd, {held.give_back, held.give_back_length});
+    held.screen_taken = false;
+  }
   if (held.modes_changed && in_foreground(held.modes_fd)) set_modes(held.modes_fd, TCSANOW, held.found);
 }
 
 void take_terminal_again() noexcept {
-  if (held.screen_held) write_all(held.screen_fd, {held.take, held.take_length});
+  if (held.screen_held && held.take_again && !held.screen_taken && in_foreground(held.screen_fd)) {
+    write_all(held.screen_fd, {held.take, held.take_length});
+    held.screen_taken = true;
+  }
   if (held.modes_changed && in_foreground(held.modes_fd)) set_modes(held.modes_fd, TCSANOW, held.changed);
 }
 
@@ -116,6 +142,12 @@ extern "C" void end_on_signal(int signal_number) {
 extern "C" void stop_on_signal(int signal_number) {
   const int saved_errno = errno;
   const sig_atomic_t continues = held.continues;
+  // The open line ended first, so that what the shell says of the stop
+  // starts a line of its own.
+  if (held.open_line_fd >= 0 && in_foreground(held.open_line_fd) && watched_by_a_shell()) {
+    write_all(held.open_line_fd, "\r\n");
+    held.open_line_fd = -1;
+  }
   give_terminal_back();
   // The stop itself, as the signal would have done without the handler.
   sigaction(signal_number, &guarded_entry(signal_number).previous, nullptr);
@@ -201,6 +233,7 @@ terminal_session::~terminal_session() {
   if (output_terminal) {
     const signals_held holding;
     held.screen_held = false;
+    held.open_line_fd = -1;
     for (auto& signal : guarded) {
       if (signal.guarded) sigaction(signal.number, &signal.previous, nullptr);
       signal.guarded = false;
@@ -217,9 +250,12 @@ int terminal_session::continues() const noexcept { return held.continues; }
 
 bool output_is_terminal(const terminal_session&) noexcept { return output_terminal; }
 
+// Until the session ends, a stop or an end still gives the screen back, in
+// case the display's own hand-back has not gone out yet: the bytes say the
+// same twice.
 void terminal_session::screen_handed_back() noexcept {
   const signals_held holding;
-  held.screen_held = false;
+  held.take_again = false;
 }
 
 bool input_before_continue(const terminal_session&, int fd, int continues) noexcept {
@@ -252,6 +288,23 @@ void hold_screen(const terminal_session&, int fd, std::string_view take, std::st
   held.give_back_length = std::min(give_back.size(), sizeof held.give_back);
   std::memcpy(held.give_back, give_back.data(), held.give_back_length);
   held.screen_held = true;
+  held.screen_taken = true;
+  held.take_again = true;
+}
+
+void line_left_open(const terminal_session&, int fd) noexcept {
+  const signals_held holding;
+  held.open_line_fd = fd;
+}
+
+bool wait_for_foreground(const terminal_session&, int fd) noexcept {
+  if (in_foreground(fd)) return true;
+  const int continues = held.continues;
+  // As a read of the terminal from the background would: the job stops, and
+  // its shell continues it with fg. The system discards the stop for a job
+  // that no shell watches, and nobody will give it the terminal.
+  kill(0, SIGTTIN);
+  return held.continues != continues;
 }
 
 }  // namespace kestrovan

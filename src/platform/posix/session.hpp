@@ -15,9 +15,25 @@ namespace kestrovan {
 // are stops and ends handled.
 bool output_is_terminal(const terminal_session& session) noexcept;
 
-// The screen on fd is the run's: a stop or an end sends `give_back`, a
-// continue `take` (at most 64 bytes each), until screen_handed_back.
+// The screen on fd is the run's, taken already: a stop or an end sends
+// `give_back`, and a continue in the foreground `take` (at most 64 bytes
+// each), until screen_handed_back; from then on nothing takes it again, but a
+// stop or an end still gives it back, until the session ends. A continue in
+// the background leaves the screen to whoever has it: the next stop or
+// end sends nothing, and the next continue in the foreground takes it. Made
+// again, it replaces what was held.
 void hold_screen(const terminal_session& session, int fd, std::string_view take, std::string_view give_back) noexcept;
+
+// A line of the run's on fd is left open (fd -1: none is): a stop in the
+// foreground ends it first, so that the shell's message starts a line of its
+// own.
+void line_left_open(const terminal_session& session, int fd) noexcept;
+
+// For a run continued in the background: true at once in fd's foreground;
+// else the run stops as a read from the background would stop it, and true
+// once it has been continued, false when no shell watches it (the stop is
+// discarded) and nobody can give it the terminal.
+bool wait_for_foreground(const terminal_session& session, int fd) noexcept;
 
 // Waits until fd has input, or until the run is continued after a stop:
 // true for input (or a failure that a read of fd meets), false once the

@@ -4,8 +4,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 
 #include "platform/posix/write_all.hpp"
 
@@ -63,34 +65,57 @@ int set_modes(int fd, int when, const termios& modes) noexcept {
 termios cursor_query_modes(termios found) noexcept {
   found.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
   found.c_cc[VMIN] = 0;
-  found.c_cc[VTIME] = 5;
+  found.c_cc[VTIME] = 1;
   return found;
 }
 
-// Every wait is counted by poll or by the read's own timer, never by a clock
-// that could be frozen; the number of reads is bounded too.
-std::optional<cursor_position> query_cursor_position(int input_fd, int output_fd) noexcept {
+namespace {
+
+using query_clock = std::chrono::steady_clock;
+
+// The milliseconds from now to `deadline`, rounded up: 0 once it has passed.
+int milliseconds_until(query_clock::time_point deadline) noexcept {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - query_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+// One deadline for the whole exchange, on the monotonic clock, which a test
+// that freezes the time of day can leave running; a poll that times out ends
+// it too, so that a clock that stands still all the same holds nothing. The
+// number of reads is bounded by the answer's room.
+cursor_query query_cursor_position(int input_fd, int output_fd) noexcept {
   int waiting = 0;
-  if (ioctl(input_fd, FIONREAD, &waiting) != 0 || waiting > 0) return std::nullopt;
+  if (ioctl(input_fd, FIONREAD, &waiting) != 0) return {};
+  if (waiting > 0) return {std::nullopt, true};
   write_all(output_fd, "\033[6n\033[c");
+  auto deadline = query_clock::now() + cursor_query_limit;
   char answer[256];
   std::size_t length = 0;
   cursor_answer read;
-  for (std::size_t tries = 0; tries < 2 * sizeof answer && length < sizeof answer && !read.complete; ++tries) {
+  while (length < sizeof answer && !read.complete) {
     pollfd readable{input_fd, POLLIN, 0};
-    const int ready = poll(&readable, 1, 500);
+    const int ready = poll(&readable, 1, milliseconds_until(deadline));
     if (ready < 0 && errno == EINTR) continue;  // a stop and a continue
     if (ready <= 0 || (readable.revents & (POLLERR | POLLHUP)) != 0) break;
     // POLLNVAL: this system cannot poll the terminal (Darwin's /dev/tty),
-    // and the read's own timer bounds the wait instead.
+    // and the read's own timer bounds each read instead.
     if ((readable.revents & (POLLIN | POLLNVAL)) == 0) break;
     const ssize_t got = ::read(input_fd, answer + length, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) break;
+    if (got == 0) {
+      if (milliseconds_until(deadline) == 0) break;
+      continue;
+    }
     ++length;
+    const bool had_position = read.position.has_value();
     read = read_cursor_answer({answer, length});
+    // The second answer is short behind the first, or not coming at all.
+    if (!had_position && read.position) deadline = std::min(deadline, query_clock::now() + end_of_answer_limit);
   }
-  return read.position;
+  return {read.position, false};
 }
 
 }  // namespace kestrovan

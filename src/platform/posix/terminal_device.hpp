@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -32,18 +33,34 @@ struct cursor_answer {
 cursor_answer read_cursor_answer(std::string_view answer) noexcept;
 
 // The modes of the cursor query, made from those found: no echo, no line
-// editing, and a read that waits at most half a second for a byte (VMIN 0,
-// VTIME 5), so that a terminal that says nothing cannot hold it.
+// editing, and a read that waits at most a tenth of a second for a byte
+// (VMIN 0, VTIME 1), where the terminal cannot be polled.
 termios cursor_query_modes(termios found) noexcept;
+
+// How long the cursor query waits, from its question to the end of its
+// reading, whatever arrives meanwhile; and at most how long after the cursor
+// report for the answer that marks its end, which a terminal may not give.
+inline constexpr std::chrono::milliseconds cursor_query_limit{500};
+inline constexpr std::chrono::milliseconds end_of_answer_limit{100};
+
+// What the cursor query found: the cursor, when the terminal said where it
+// is, and whether keys typed ahead were waiting, so that it was not asked.
+struct cursor_query {
+  std::optional<cursor_position> position;
+  bool typed_ahead = false;
+};
 
 // Asks the terminal where its cursor is: a cursor report request and a device
 // attributes request to output_fd, whose answer marks the end, then the
 // answer read from input_fd (in the cursor query's modes) byte by byte up to
-// its end, so that keys typed after it stay unread. Nothing, and no question,
-// when input is waiting already: those keys were typed ahead for whoever
-// reads next, and would come before any answer. Nothing when the terminal has
-// said nothing for half a second, or hangs up.
-std::optional<cursor_position> query_cursor_position(int input_fd, int output_fd) noexcept;
+// its end, so that keys typed after it stay unread. No question when input is
+// waiting already: those keys were typed ahead for whoever reads next, and
+// would come before any answer. It reads for cursor_query_limit at most,
+// whatever arrives (keys typed while the question is out are read with the
+// answer, and lost), and at most 256 bytes; once the cursor report is in, for
+// end_of_answer_limit more at most. Nothing when the terminal says nothing
+// in that time, or hangs up; an answer that comes later is left unread.
+cursor_query query_cursor_position(int input_fd, int output_fd) noexcept;
 
 // Whether the run has the terminal on fd to itself: false when another
 // process group has the terminal's foreground (a run started with &), for

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/screen.hpp"
 #include "test_site.hpp"
@@ -180,6 +184,54 @@ TEST_F(TerminalBytes, BlanksGivenBackAreErasedInTheTerminalsOwnColours) {
     s.give_back_blanks();
     t.hand_back();
     EXPECT_EQ(written(), std::string(c.given_back) + std::string(terminal::restore_sequence));
+  }
+}
+
+// COLORTERM is trusted where the terminal can show 24-bit colour: not inside
+// GNU screen, which passes it on from the terminal that started it, nor in
+// the terminals known to show nothing of it; tmux takes it.
+TEST(TerminalColours, DepthFromTheEnvironment) {
+  const char* const names[] = {"NO_COLOR", "COLORTERM", "TERM", "TMUX", "STY", "MLTERM"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  const struct {
+    std::vector<std::pair<const char*, const char*>> set;
+    colour_depth depth;
+  } cases[] = {
+      {{{"TERM", "xterm-256color"}}, colour_depth::ansi},
+      {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, colour_depth::true_colour},
+      {{{"TERM", "xterm-kitty"}, {"COLORTERM", "24bit"}}, colour_depth::true_colour},
+      {{{"TERM", "xterm"}, {"COLORTERM", "gnome-terminal"}}, colour_depth::ansi},
+      {{{"TERM", "screen"}, {"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, colour_depth::ansi},
+      {{{"TERM", "screen.xterm-256color"}, {"COLORTERM", "truecolor"}}, colour_depth::ansi},
+      {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"STY", "1234.pts-0.host"}}, colour_depth::ansi},
+      {{{"TERM", "screen-256color"}, {"COLORTERM", "truecolor"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+       colour_depth::true_colour},
+      {{{"TERM", "tmux-256color"}, {"COLORTERM", "truecolor"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+       colour_depth::true_colour},
+      {{{"TERM", "Eterm"}, {"COLORTERM", "truecolor"}}, colour_depth::ansi},
+      {{{"TERM", "xterm"}, {"COLORTERM", "truecolor"}, {"MLTERM", "3.9.3"}}, colour_depth::ansi},
+      {{{"TERM", "xterm"}, {"COLORTERM", "truecolor"}, {"NO_COLOR", "1"}}, colour_depth::none},
+      {{{"TERM", "screen"}, {"NO_COLOR", "1"}, {"STY", "1234.pts-0.host"}}, colour_depth::none},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : c.set) {
+      setenv(name, value, 1);
+      shown += std::string(name) + "=" + value + " ";
+    }
+    EXPECT_EQ(colour_depth_of_environment(), c.depth) << shown;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
   }
 }
 

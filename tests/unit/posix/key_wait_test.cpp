@@ -14,9 +14,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <future>
+#include <map>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,11 +62,10 @@ bool same_modes(const termios& a, const termios& b) {
 // `body` in a child process that has the pseudo-terminal `slave` as its
 // controlling terminal, in a session of its own, as a run has its terminal
 // (with `controlling` false, the child has no controlling terminal at all);
-// returns the child's exit status, -1 when it did not end normally. The
-// child holds no descriptor of the master side, so that the terminal goes
-// away when the parent closes it; that ends nothing but the wait, as SIGHUP
-// is ignored.
-int in_terminal_session(int master, int slave, bool controlling, const std::function<int()>& body) {
+// its exit status is body's. The child holds no descriptor of the master
+// side, so that the terminal goes away when the parent closes it; that ends
+// nothing but the wait, as SIGHUP is ignored.
+pid_t start_in_terminal_session(int master, int slave, bool controlling, const std::function<int()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     if (master >= 0) close(master);
@@ -70,9 +73,47 @@ int in_terminal_session(int master, int slave, bool controlling, const std::func
     if (setsid() < 0 || (controlling && ioctl(slave, TIOCSCTTY, 0) != 0)) _exit(125);
     _exit(body());
   }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return child;
+}
+
+// A child process, killed at the end of the test if it is still there.
+class child_process {
+ public:
+  explicit child_process(pid_t pid) : pid_(pid) {}
+  ~child_process() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  child_process(const child_process&) = delete;
+  child_process& operator=(const child_process&) = delete;
+
+  // Whether it ends within `limit`.
+  bool ended_within(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  // The exit status once it has ended, -1 when it did not end normally.
+  int status() const { return pid_ < 0 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_;
+  int status_ = 0;
+};
+
+// As start_in_terminal_session, and waits for the child's exit status (-1
+// when it did not end normally within 10 s).
+int in_terminal_session(int master, int slave, bool controlling, const std::function<int()>& body) {
+  child_process child(start_in_terminal_session(master, slave, controlling, body));
+  return child.ended_within(10s) ? child.status() : -1;
 }
 
 // A pseudo-terminal in its default modes, but with output processing off so
@@ -92,17 +133,14 @@ class KeyWait : public testing::Test {
     close(slave_);
   }
 
-  std::future<void> start_wait() {
+  std::unique_ptr<child_process> start_wait() {
     const key_wait_channel channel{slave_, slave_, pause_, 50ms};
-    const int master = master_;
     const int slave = slave_;
-    return std::async(std::launch::async, [channel, master, slave] {
-      in_terminal_session(master, slave, true, [&] {
-        const terminal_session session(slave);
-        wait_for_key(session, channel);
-        return 0;
-      });
-    });
+    return std::make_unique<child_process>(start_in_terminal_session(master_, slave_, true, [channel, slave] {
+      const terminal_session session(slave);
+      wait_for_key(session, channel);
+      return 0;
+    }));
   }
 
   // Waits for the prompt and then past the pause, when typed-ahead keys have
@@ -114,12 +152,13 @@ class KeyWait : public testing::Test {
   }
 
   // Waits for the key wait to end; one that does not end within the time is
-  // ended by closing the terminal.
-  bool ends(std::future<void>& waiting) {
-    if (waiting.wait_for(2s) == std::future_status::ready) return true;
+  // ended by closing the terminal, and killed if even that does not end it.
+  bool ends(std::unique_ptr<child_process>& waiting) {
+    if (waiting->ended_within(2s)) return true;
     close(master_);
     master_ = -1;
-    waiting.wait();
+    waiting->ended_within(1s);
+    waiting.reset();
     return false;
   }
 
@@ -190,7 +229,7 @@ TEST_F(KeyWait, DiscardsKeysTypedBeforeTheWait) {
   std::this_thread::sleep_for(300ms);
   type(master_, "z");
   std::this_thread::sleep_for(pause_ + 400ms);
-  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "a typed-ahead key ended the wait";
+  EXPECT_FALSE(waiting->ended_within(200ms)) << "a typed-ahead key ended the wait";
   type(master_, "k");
   ASSERT_TRUE(ends(waiting));
   EXPECT_EQ(read_until(master_, "", 100ms), "\r\n");
@@ -202,7 +241,7 @@ TEST_F(KeyWait, EndsWhenTheTerminalGoesAway) {
   await_prompt();
   close(master_);
   master_ = -1;
-  EXPECT_EQ(waiting.wait_for(2s), std::future_status::ready);
+  EXPECT_TRUE(waiting->ended_within(2s));
 }
 
 // A terminal that reads without blocking: the wait waits for the key all the
@@ -211,7 +250,7 @@ TEST_F(KeyWait, WaitsOnATerminalThatReadsWithoutBlocking) {
   ASSERT_EQ(fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK), 0);
   auto waiting = start_wait();
   EXPECT_EQ(await_prompt(), prompt);
-  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the wait ended without a key";
+  EXPECT_FALSE(waiting->ended_within(200ms)) << "the wait ended without a key";
   type(master_, "k");
   ASSERT_TRUE(ends(waiting));
   termios after{};
@@ -226,13 +265,13 @@ TEST_F(KeyWait, TheSuspendKeyStopsAndAContinueShowsThePromptAgain) {
   auto waiting = start_wait();
   EXPECT_EQ(await_prompt(), prompt);
   type(master_, "\x1a");
-  EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout) << "Ctrl-Z ended the wait";
+  EXPECT_FALSE(waiting->ended_within(300ms)) << "Ctrl-Z ended the wait";
   EXPECT_EQ(read_until(master_, "", 100ms), "");
   const pid_t run = tcgetpgrp(master_);
   ASSERT_GT(run, 0);
   kill(-run, SIGCONT);
   EXPECT_EQ(await_prompt(), prompt);
-  EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+  EXPECT_FALSE(waiting->ended_within(100ms));
   type(master_, "k");
   ASSERT_TRUE(ends(waiting));
   EXPECT_EQ(read_until(master_, "", 100ms), "\r\n");
@@ -267,8 +306,53 @@ struct console_run {
   int status = -1;
 };
 
-// The key typed in two parts, `first` and `rest`, and `after` half a second
-// later; the program at the console under `tracer` when it is given.
+// Whether a process below `root` is in a state and waits where `wanted`
+// says: its state letter (from /proc/PID/stat) and the kernel function it
+// sleeps in (/proc/PID/wchan).
+bool descendant_where(pid_t root, const std::function<bool(char state, const std::string& wchan)>& wanted) {
+  std::map<pid_t, pid_t> parents;
+  std::map<pid_t, char> states;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 2));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    parents[std::stoi(name)] = parent;
+    states[std::stoi(name)] = state;
+  }
+  for (const auto& [pid, state] : states) {
+    bool below = false;
+    for (pid_t up = parents[pid]; up > 1 && !below; up = parents.count(up) ? parents[up] : 0) below = up == root;
+    if (!below) continue;
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    if (wanted(state, where)) return true;
+  }
+  return false;
+}
+
+// Waits until `wanted` holds for a process below `root`, 5 s at most.
+bool await_descendant(pid_t root, const std::function<bool(char state, const std::string& wchan)>& wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!descendant_where(root, wanted)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// The key typed in two parts, `first` and `rest`, once the program waits for
+// it (past its pause, in the wait for input), and `after` once strace holds
+// the program stopped, when a tracer is given; the program at the console
+// under `tracer` when it is given.
 console_run run_at_console(std::string_view first, std::string_view rest, const std::vector<std::string>& tracer = {},
                            std::string_view after = "") {
   char directory[] = "/tmp/kestrovan-console.XXXXXX";
@@ -289,12 +373,17 @@ console_run run_at_console(std::string_view first, std::string_view rest, const 
   console_run run;
   if (child < 0) return run;
   run.output = read_until(master, prompt, 5s);
-  std::this_thread::sleep_for(key_wait_channel{}.pause + 500ms);  // past the pause, even when loaded
+  // In pselect, or in an emulator's poll for it.
+  const bool waits = await_descendant(child, [](char, const std::string& wchan) {
+    return wchan.find("select") != std::string::npos || wchan.find("poll") != std::string::npos;
+  });
+  EXPECT_TRUE(waits) << "the program did not come to its wait for the key";
   type(master, first);
   std::this_thread::sleep_for(20ms);
   type(master, rest);
   if (!after.empty()) {
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(await_descendant(child, [](char state, const std::string&) { return state == 't'; }))
+        << "strace did not hold the program";
     type(master, after);
   }
   // Everything until bash has ended and the terminal is closed.
@@ -338,14 +427,15 @@ TEST(KeyWaitAtTheConsole, TakesTheWholeKeyAndHandsTheConsoleBack) {
 // A byte that comes once the wait has stopped reading, but before the modes
 // are back, is no key for the shell: the restore drops it. strace holds the
 // program for a second after the drain's poll has found nothing more, and
-// the byte comes then. Only a native program shows strace its own calls:
+// the byte comes then (strace stops the program at those calls only). Only
+// a native program shows strace its own calls:
 // under an emulator the test is left out.
 #ifndef KESTROVAN_PROGRAM_EMULATED
 TEST(KeyWaitAtTheConsole, DropsWhatComesAfterTheDrain) {
   if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
   const console_run run = run_at_console(
       "a", "",
-      {"strace", "-o", "/dev/null", "-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:delay_exit=1000000:when=1"},
+      {"strace", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:delay_exit=1000000:when=1"},
       "b");
   EXPECT_TRUE(std::regex_search(run.output, std::regex("<status:1 modes:same left:>\r?\n$"))) << run.output;
 }

@@ -1,6 +1,7 @@
 #include "platform/session.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -11,9 +12,14 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
+#include "console/screen_console.hpp"
+#include "platform/posix/display.hpp"
 #include "platform/posix/session.hpp"
+#include "platform/posix/write_all.hpp"
 #include "written_bytes.hpp"
 
 namespace kestrovan {
@@ -146,6 +152,86 @@ TEST(ChangedModes, RestoresTheModesFoundOnlyInTheForeground) {
     close(slave);
     EXPECT_EQ(status, foreground_given_away ? modes_of_the_foreground : modes_found);
   }
+}
+
+// A display that shows nothing but sends the terminal's restore sequence at
+// the hand-back, and meets a signal just after it.
+class signalled_display final : public screen_display {
+ public:
+  signalled_display(int fd, int signal_number) : fd_(fd), signal_number_(signal_number) {}
+  int width() const noexcept override { return 80; }
+  int height() const noexcept override { return 25; }
+  cursor_position start() const noexcept override { return {1, 1}; }
+  void show_cleared(attribute) override {}
+  void show_cells(int, int, std::string_view, attribute) override {}
+  void show_line_end(bool, attribute) override {}
+  void show_cursor_placed(int, int) override {}
+  void show_given_back(int, int, int) override {}
+  void show_given_back_to_end(int, int) override {}
+  void hand_back() noexcept override {
+    write_all(fd_, terminal::restore_sequence);
+    raise(signal_number_);
+  }
+
+ private:
+  int fd_;
+  int signal_number_;
+};
+
+// A stop or an end that comes once the hand-back has gone out leaves the
+// terminal handed back: nothing takes it again. The run leads its own
+// session, where the system discards the stop: the session hands the
+// terminal back for it and would take it again at once.
+TEST(TerminalSession, AStopOrAnEndJustAfterTheHandBackLeavesItHandedBack) {
+  for (const int signal_number : {SIGTSTP, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(master);
+      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(125);
+      terminal_session session(slave);
+      signalled_display display(slave, signal_number);
+      screen_console console(display, session);
+      hold_screen(session, slave, terminal::take_sequence(25), terminal::restore_sequence);
+      write_all(slave, terminal::take_sequence(25));
+      console.hand_back();
+      _exit(0);
+    }
+    close(slave);
+    // Everything until the child has closed the terminal, 10 s at most.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 0) continue;
+      char bytes[256];
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      if (got <= 0) break;
+      shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    status_within(child, std::chrono::seconds(1));
+    close(master);
+    const std::size_t hidden = shown.rfind("\033[?25l");
+    const std::size_t visible = shown.rfind("\033[?25h");
+    ASSERT_NE(hidden, std::string::npos) << shown;
+    EXPECT_TRUE(visible != std::string::npos && visible > hidden) << "the cursor left hidden";
+  }
+}
+
+// The wait for input or a continue ends when the wait itself fails, here on a
+// descriptor that is not open.
+TEST(InputBeforeContinue, AFailingWaitEndsTheWait) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const terminal_session session(-1);
+    const int closed = dup(0);
+    close(closed);
+    _exit(input_before_continue(session, closed, session.continues()) ? 0 : 1);
+  }
+  EXPECT_EQ(status_within(child, std::chrono::seconds(10)), 0);
 }
 
 }  // namespace
