@@ -72,8 +72,19 @@ need_root() {
 # faketime). It is preloaded straight rather than through the faketime
 # command, whose shared memory files outlive it when it is killed and then
 # make later runs under a recycled process number fail.
-faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2> /dev/null |
-                   head -n 1 || true)
+# Of those that multiarch installs side by side, the one for this machine,
+# which the ELF class and machine of the shell running the tests tell.
+elf_machine() {
+  od -An -tx1 -j4 -N1 "$1" && od -An -tx1 -j18 -N2 "$1"
+}
+native_machine=$(elf_machine "$BASH")
+faketime_library=""
+for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+  if [ -f "$candidate" ] && [ "$(elf_machine "$candidate")" = "$native_machine" ]; then
+    faketime_library=$candidate
+    break
+  fi
+done
 need_frozen_clock() {
   [ -n "$faketime_library" ] || skip "libfaketime.so.1 is missing"
 }
