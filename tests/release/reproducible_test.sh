@@ -8,7 +8,7 @@
 # the packages have the date of the newest release in CHANGELOG.md, or
 # SOURCE_DATE_EPOCH when it is set.
 test_limit=870  # within ctest's 900
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../e2e/lib.sh"
 need cmake cpack tar gzip zgrep date dpkg-deb
 
 source_dir=$(realpath "$(dirname "$0")/../..")

@@ -22,7 +22,7 @@ ExternalProject_Add(kestrovan_static
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 set(static_archive ${CMAKE_BINARY_DIR}/static/kestrovan-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
-set(static_tests ${PROJECT_SOURCE_DIR}/tests/static)
+set(static_tests ${PROJECT_SOURCE_DIR}/tests/release)
 
 if(CMAKE_CROSSCOMPILING)
   add_test(NAME static.archive COMMAND bash ${static_tests}/archive_test.sh ${kestrovan_native_program}
@@ -38,3 +38,13 @@ add_test(NAME static.release COMMAND bash ${static_tests}/release_test.sh $<TARG
          ${CMAKE_BUILD_TYPE})
 set_tests_properties(static.archive static.chroot static.release PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 set_tests_properties(static.release PROPERTIES PROCESSORS 4)
+add_test(NAME e2e.package_test COMMAND bash ${static_tests}/package_test.sh $<TARGET_FILE:kestrovan>)
+add_test(NAME e2e.plain_build_test COMMAND bash ${static_tests}/plain_build_test.sh $<TARGET_FILE:kestrovan>)
+add_test(NAME e2e.reproducible_build_test COMMAND bash ${static_tests}/reproducible_test.sh $<TARGET_FILE:kestrovan>)
+set_tests_properties(e2e.package_test e2e.plain_build_test e2e.reproducible_build_test PROPERTIES
+                     SKIP_RETURN_CODE 77 TIMEOUT 300)
+# Two builds of each platform's program and package, eight compilers at a time.
+set_tests_properties(e2e.reproducible_build_test PROPERTIES TIMEOUT 900 PROCESSORS 8)
+# The tests that build the source afresh, with the default compiler and the
+# cross compilers, whatever this build's compiler is.
+set_tests_properties(e2e.reproducible_build_test e2e.plain_build_test PROPERTIES LABELS rebuild)

@@ -8,7 +8,7 @@
 # `sha256sum -c` checks, and the archive must be the one made in this build
 # (static/). docs/release.md shows the whole check, of every artifact, made
 # by hand.
-#   bash tests/static/release_test.sh NATIVE_KESTROVAN ARCHIVE BUILD_TYPE
+#   bash tests/release/release_test.sh NATIVE_KESTROVAN ARCHIVE BUILD_TYPE
 source "$(dirname "$0")/../e2e/lib.sh"
 need git cmake cpack tar gzip sha256sum c++ dpkg
 archive=$(realpath "$2")

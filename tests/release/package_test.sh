@@ -1,10 +1,10 @@
 # What `cmake --install` puts down, the Debian package that `cpack -G DEB`
 # makes, what lintian says of it, and one deployment by the program taken out
 # of that package.
-#   bash tests/e2e/package_test.sh KESTROVAN [ARCHITECTURE EMULATOR...]
+#   bash tests/release/package_test.sh KESTROVAN [ARCHITECTURE EMULATOR...]
 # For a cross build, ARCHITECTURE is the target's and the program runs under
 # EMULATOR.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../e2e/lib.sh"
 emulator=("${@:3}")
 need cmake cpack dpkg dpkg-deb dpkg-query dpkg-parsechangelog gzip groff man file readelf lintian
 
