@@ -1,14 +1,22 @@
-# The static program for any Linux (cmake/static_program.cmake) of the same
-# sources, built in static/ of this build directory for the same machine, and
-# its tests, included by tests/CMakeLists.txt and tests/qemu/CMakeLists.txt:
-#   static.archive: the archive's layout, modes, times and program, and the
-#     archived program under qemu-user (x86-64's too) held against the native
-#     build, in the runs of tests/e2e/compared_runs.sh and at the run lock;
-#   static.chroot (this machine's only): deployments by it in an empty
+# The tests of what a release is (scripts/release, docs/release.md), all
+# labelled release, included by tests/CMakeLists.txt and
+# tests/qemu/CMakeLists.txt:
+#   release.package: what `cmake --install` puts down, and this build's
+#     Debian package, lintian's view of it and a run of the program in it;
+#   release.archive: the static program's archive (cmake/static_program.cmake),
+#     built in static/ of this build directory for the same machine: its
+#     layout, modes, times and program, and the archived program under
+#     qemu-user (x86-64's too) held against the native build, in the runs of
+#     tests/e2e/compared_runs.sh and at the run lock;
+#   release.chroot (this machine's only): deployments by it in an empty
 #     directory tree, as root;
-#   static.release (this machine's only): scripts/release in two clones.
-# Built as a release builds it: no compiler or linker flags from the
-# environment (a sanitizer's, say, which a static link cannot take).
+#   release.plain_build (this machine's only): a build with every test
+#     dependency hidden;
+#   release.reproducible (this machine's only): scripts/release in two
+#     clones, made apart, every file of dist/ compared.
+# The static program is built as a release builds it: no compiler or linker
+# flags from the environment (a sanitizer's, say, which a static link cannot
+# take).
 include(ExternalProject)
 set(static_arguments -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESTROVAN_STATIC=ON
     -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS=)
@@ -22,29 +30,24 @@ ExternalProject_Add(kestrovan_static
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 set(static_archive ${CMAKE_BINARY_DIR}/static/kestrovan-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
-set(static_tests ${PROJECT_SOURCE_DIR}/tests/release)
+set(release_tests ${PROJECT_SOURCE_DIR}/tests/release)
 
 if(CMAKE_CROSSCOMPILING)
-  add_test(NAME static.archive COMMAND bash ${static_tests}/archive_test.sh ${kestrovan_native_program}
+  add_test(NAME release.package COMMAND bash ${release_tests}/package_test.sh $<TARGET_FILE:kestrovan>
+           ${kestrovan_debian_architecture} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME release.archive COMMAND bash ${release_tests}/archive_test.sh ${kestrovan_native_program}
            ${static_archive} ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(static.archive PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(release.package release.archive PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS release)
   return()
 endif()
-add_test(NAME static.archive COMMAND bash ${static_tests}/archive_test.sh $<TARGET_FILE:kestrovan>
+add_test(NAME release.package COMMAND bash ${release_tests}/package_test.sh $<TARGET_FILE:kestrovan>)
+add_test(NAME release.archive COMMAND bash ${release_tests}/archive_test.sh $<TARGET_FILE:kestrovan>
          ${static_archive} qemu-x86_64)
-add_test(NAME static.chroot COMMAND bash ${static_tests}/chroot_test.sh $<TARGET_FILE:kestrovan> ${static_archive})
-# Two releases of the program for x86-64 and its package, made apart.
-add_test(NAME static.release COMMAND bash ${static_tests}/release_test.sh $<TARGET_FILE:kestrovan> ${static_archive}
-         ${CMAKE_BUILD_TYPE})
-set_tests_properties(static.archive static.chroot static.release PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-set_tests_properties(static.release PROPERTIES PROCESSORS 4)
-add_test(NAME e2e.package_test COMMAND bash ${static_tests}/package_test.sh $<TARGET_FILE:kestrovan>)
-add_test(NAME e2e.plain_build_test COMMAND bash ${static_tests}/plain_build_test.sh $<TARGET_FILE:kestrovan>)
-add_test(NAME e2e.reproducible_build_test COMMAND bash ${static_tests}/reproducible_test.sh $<TARGET_FILE:kestrovan>)
-set_tests_properties(e2e.package_test e2e.plain_build_test e2e.reproducible_build_test PROPERTIES
-                     SKIP_RETURN_CODE 77 TIMEOUT 300)
-# Two builds of each platform's program and package, eight compilers at a time.
-set_tests_properties(e2e.reproducible_build_test PROPERTIES TIMEOUT 900 PROCESSORS 8)
-# The tests that build the source afresh, with the default compiler and the
-# cross compilers, whatever this build's compiler is.
-set_tests_properties(e2e.reproducible_build_test e2e.plain_build_test PROPERTIES LABELS rebuild)
+add_test(NAME release.chroot COMMAND bash ${release_tests}/chroot_test.sh $<TARGET_FILE:kestrovan> ${static_archive})
+add_test(NAME release.plain_build COMMAND bash ${release_tests}/plain_build_test.sh $<TARGET_FILE:kestrovan>)
+add_test(NAME release.reproducible COMMAND bash ${release_tests}/reproducible_test.sh $<TARGET_FILE:kestrovan>
+         ${static_archive} ${CMAKE_BUILD_TYPE})
+set_tests_properties(release.package release.archive release.chroot release.plain_build release.reproducible
+                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS release)
+# Two whole releases, one after the other, eight compilers at a time.
+set_tests_properties(release.reproducible PROPERTIES TIMEOUT 900 PROCESSORS 8)

@@ -1,77 +1,136 @@
-# Reproducible builds: the source, copied into two directories of different
-# depth, is built in each by the README's commands, with SOURCE_DATE_EPOCH
-# unset, seconds apart (the second copy is made after the first is built),
-# and with another umask (077: nothing for the group and others), time zone
-# and locale. Each program and package must be the same, byte for byte, and
-# hold no path of either copy; in a Debian package every directory and the
-# program have mode 0755, every other file 0644. The files in
-# the packages have the date of the newest release in CHANGELOG.md, or
-# SOURCE_DATE_EPOCH when it is set.
+# Reproducible releases: two releases of every artifact (scripts/release),
+# made apart from two copies of this source that differ wherever they can.
+# The copies are git clones, one commit deep and with the whole history
+# (where the source is no git checkout, copies of its files), at directory
+# depths 1 and 5, with the changes not committed yet; the second is made
+# once the first release has ended, seconds later. They are made and
+# released under the umasks 022 and 077, in the time zones UTC and
+# Asia/Tokyo, in the locales C and en_US.UTF-8 (which sort names otherwise),
+# by this user and, run as root, by an unprivileged one, with
+# SOURCE_DATE_EPOCH unset. Then:
+# - each release names each file of dist/ as it makes it; SHA256SUMS lists
+#   every other file of dist/, in the order of the names in the C locale,
+#   and `sha256sum -c` passes; dist/ has mode 0755, each file in it 0644;
+# - every file of the two dist/ is the same, byte for byte (diffoscope
+#   shows a difference), and so is each build's program in build-release/,
+#   with its debug information;
+# - no program and no artifact (unpacked, with the gzipped files in it)
+#   holds a path of either copy;
+# - in every artifact the files come in the order of their names, dated at
+#   the newest release in CHANGELOG.md; in a Debian package every directory
+#   and the program have mode 0755, every other file 0644;
+# - SOURCE_DATE_EPOCH, set when cpack runs, dates the files of a package;
+# - this build's static archive is the release's when it is built as a
+#   release is (RelWithDebInfo).
+# A new artifact of scripts/release is in dist/, and so checked, as it is.
+#   bash tests/release/reproducible_test.sh NATIVE_KESTROVAN ARCHIVE BUILD_TYPE
 test_limit=870  # within ctest's 900
 source "$(dirname "$0")/../e2e/lib.sh"
-need cmake cpack tar gzip zgrep date dpkg-deb
-
+need cmake cpack tar gzip zgrep date dpkg dpkg-deb sha256sum cmp
+archive=$(realpath "$2")
 source_dir=$(realpath "$(dirname "$0")/../..")
+# scripts/release makes the Debian package of amd64 with this machine's compiler.
+[ "$(dpkg --print-architecture)" = amd64 ] && [ "$(uname -m)" = x86_64 ] || skip "not an amd64 machine"
+# What this machine cannot vary; the test then shows as skipped, once the
+# rest has passed.
+left_out=()
 
-# The builds, one a line: the build directory, the toolchain file (- for the
-# native compiler), the tools that it needs (its compiler first), the program,
-# and the cpack generator of its package. A build that lacks a tool is left
-# out, and the test then shows as skipped (once the others passed).
-builds="\
-build          -                             c++                                 kestrovan      DEB
-build-windows  cmake/mingw-w64-x86_64.cmake  x86_64-w64-mingw32-g++-posix,groff  kestrovan.exe  ZIP
-build-i386     cmake/debian-i386.cmake       i686-linux-gnu-g++                  kestrovan      DEB
-build-armhf    cmake/debian-armhf.cmake      arm-linux-gnueabihf-g++             kestrovan      DEB
-build-arm64    cmake/debian-arm64.cmake      aarch64-linux-gnu-g++               kestrovan      DEB
-build-s390x    cmake/debian-s390x.cmake      s390x-linux-gnu-g++                 kestrovan      DEB"
+# copy DIR UMASK DEPTH...: a copy of the source in DIR, made under UMASK: a
+# clone (git clone's options DEPTH...) with the changes and new files of the
+# source, or, where the source is no git checkout, its files but the build
+# directories, dated now.
+if git -C "$source_dir" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  need git
+  git -C "$source_dir" diff HEAD --binary > "$scratch/changes.diff"
+  git -C "$source_dir" ls-files -z --others --exclude-standard > "$scratch/new-files"
+  copy() {
+    local dir=$1 umask=$2
+    shift 2
+    (umask "$umask" &&
+       git clone -q "$@" "file://$source_dir" "$dir" &&
+       { [ ! -s "$scratch/changes.diff" ] || git -C "$dir" apply --binary "$scratch/changes.diff"; } &&
+       (cd "$source_dir" && tar -c --null -T "$scratch/new-files" -f -) | tar -x -C "$dir" -f -)
+  }
+else
+  copy() {
+    (umask "$2" && mkdir "$1" &&
+       tar -C "$source_dir" -c --exclude=./.git --exclude='./build*' --exclude=./dist -f - . |
+       tar -x -C "$1" --no-same-permissions --touch -f -)
+  }
+fi
 
-selected=()
-missing=()
-while read -r build toolchain tools program generator; do
-  for tool in ${tools//,/ }; do
-    command -v "$tool" > /dev/null || { missing+=("$build ($tool is missing)"); continue 2; }
-  done
-  selected+=("$build $toolchain $program $generator")
-done <<< "$builds"
-[ ${#selected[@]} -gt 0 ] || skip "no build has its tools: ${missing[*]}"
-# The builds of a copy run side by side, eight compilers at a time in all.
-jobs=$((8 / ${#selected[@]} > 2 ? 8 / ${#selected[@]} : 2))
+# The second release's user: an unprivileged one where this one is root.
+as_b=()
+if [ "$(id -u)" = 0 ]; then
+  need setpriv
+  as_b=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  left_out+=("another user (not root)")
+fi
+# Its locale, made here: en_US.UTF-8 sorts "-" and "_" otherwise than C.
+locales=$scratch/locales
+locale_b=en_US.UTF-8 locpath_b=$locales
+if ! command -v localedef > /dev/null ||
+   ! (umask 022 && mkdir "$locales" && localedef -i en_US -f UTF-8 "$locales/$locale_b") > "$scratch/localedef.log" 2>&1; then
+  locale_b=C.UTF-8 locpath_b=""
+  left_out+=("a locale that sorts otherwise than C (localedef -i en_US -f UTF-8: $(tail -n 1 "$scratch/localedef.log" 2> /dev/null))")
+fi
+zone_b=Asia/Tokyo
+# Without the time zone database, the same zone in a POSIX TZ.
+[ -e "/usr/share/zoneinfo/$zone_b" ] || zone_b=JST-9
 
-# copy_source DIR: the files of the source in DIR as a fresh checkout has
-# them: those that git tracks or would track, as they are in the working tree
-# (where the source is no git checkout, all but the build directories), dated
-# now, with modes by the umask.
-copy_source() {
-  mkdir -p "$1"
-  if git -C "$source_dir" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-       tar -c --null -T - --ignore-failed-read --mode=a+rw -f -)
-  else
-    tar -C "$source_dir" -c --exclude=./.git --exclude='./build*' --mode=a+rw -f - .
-  fi | tar -x -C "$1" --no-same-permissions --touch -f -
+# release DIR UMASK ZONE LOCALE [COMMAND...]: scripts/release in DIR under
+# UMASK, run through COMMAND (setpriv), its log in DIR.log; the locales
+# made here where $locpath names them.
+release() {
+  local dir=$1 umask=$2 zone=$3 locale=$4
+  shift 4
+  (cd "$dir" && umask "$umask" &&
+     "$@" env -u SOURCE_DATE_EPOCH HOME="$dir" TZ="$zone" LC_ALL="$locale" ${locpath:+"LOCPATH=$locpath"} \
+       scripts/release -j 8) > "$dir.log" 2>&1
 }
 
-# build_copy DIR UMASK ZONE LOCALE: a copy of the source in DIR, made and
-# built with that umask, time zone and locale, the builds side by side; the
-# log of each in DIR.BUILD.log.
-build_copy() {
-  local dir=$1 umask=$2 entry build toolchain program generator
-  (umask "$umask" && copy_source "$dir")
-  for entry in "${selected[@]}"; do
-    read -r build toolchain program generator <<< "$entry"
-    [ "$toolchain" = - ] && toolchain="" || toolchain="--toolchain $toolchain"
-    (cd "$dir" && env -u SOURCE_DATE_EPOCH TZ="$3" LC_ALL="$4" bash -c "umask $umask &&
-       cmake -S . -B $build $toolchain && cmake --build $build -j $jobs && cd $build && cpack -G $generator") \
-      > "$dir.$build.log" 2>&1 &
+copy_a=$scratch/a
+copy_b=$scratch/the/source/cloned/deeper/b
+copy "$copy_a" 022 --depth 1 || { fail "cannot copy the source into $copy_a"; finish; }
+status=0
+release "$copy_a" 022 UTC C || status=$?
+if [ "$status" != 0 ] && grep -q '^release: .* missing: ' "$copy_a.log"; then
+  skip "$(grep '^release: ' "$copy_a.log")"
+fi
+[ "$status" = 0 ] || { fail "scripts/release in $copy_a: exit status $status:"$'\n'"$(tail -n 40 "$copy_a.log")"; finish; }
+(umask 022 && mkdir -p "$(dirname "$copy_b")")
+copy "$copy_b" 077 || { fail "cannot copy the source into $copy_b"; finish; }
+[ ${#as_b[@]} = 0 ] || chown -R 65534:65534 "$copy_b"
+status=0
+locpath=$locpath_b release "$copy_b" 077 "$zone_b" "$locale_b" "${as_b[@]}" || status=$?
+[ "$status" = 0 ] || { fail "scripts/release in $copy_b: exit status $status:"$'\n'"$(tail -n 40 "$copy_b.log")"; finish; }
+
+# What each release says and holds of dist/.
+for copy in "$copy_a" "$copy_b"; do
+  files=$(cd "$copy/dist" && LC_ALL=C ls)
+  for file in $files; do
+    grep -qF " dist/$file" "$copy.log" || fail "scripts/release in $copy does not name dist/$file:"$'\n'"$(cat "$copy.log")"
   done
-  wait
-}
+  listed=$(cut -d' ' -f3 "$copy/dist/SHA256SUMS")
+  [ "$listed" = "$(grep -vx SHA256SUMS <<< "$files")" ] ||
+    fail "$copy/dist/SHA256SUMS lists"$'\n'"$listed"$'\n'"where dist/ holds"$'\n'"$files"
+  (cd "$copy/dist" && sha256sum -c SHA256SUMS) > "$scratch/check.out" 2>&1 ||
+    fail "sha256sum -c in $copy/dist: $(cat "$scratch/check.out")"
+  modes=$(cd "$copy" && find dist -printf '%m %p\n' | grep -vx '755 dist' | grep -v '^644 dist/' || true)
+  [ -z "$modes" ] || fail "in $copy, of other modes than 0755 for dist/ and 0644 for its files:"$'\n'"$modes"
+  # Each kind, so that the checks of a kind below check something.
+  for kind in deb zip tar.gz; do
+    grep -q "\.$kind\$" <<< "$files" || fail "$copy/dist holds no .$kind"
+  done
+done
+[ "$failures" = 0 ] || finish
 
 # show_difference FILE1 FILE2: the first difference of the two, by diffoscope
 # when it is installed, else the bytes around it.
 show_difference() {
   if command -v diffoscope > /dev/null; then
-    timeout 300 diffoscope --no-progress --text - "$1" "$2" 2>&1 | head -n 60 || true
+    timeout 60 diffoscope --no-progress --text - "$1" "$2" 2>&1 | head -n 60 || true
     return
   fi
   local at file
@@ -84,7 +143,19 @@ show_difference() {
   done
 }
 
-# unpack PACKAGE: the package unpacked into the new directory $unpacked, and
+# The two releases, file by file, and the programs of their builds.
+files=$(cd "$copy_a/dist" && LC_ALL=C ls)
+[ "$files" = "$(cd "$copy_b/dist" && LC_ALL=C ls)" ] ||
+  fail "the releases hold other files:"$'\n'"$(diff <(echo "$files") <(cd "$copy_b/dist" && LC_ALL=C ls))"
+programs=$(cd "$copy_a" && ls build-release/*/kestrovan build-release/*/kestrovan.exe 2> /dev/null || true)
+[ -n "$programs" ] || fail "no program in $copy_a/build-release"
+for file in $(sed 's|^|dist/|' <<< "$files") $programs; do
+  [ -f "$copy_b/$file" ] || { fail "no $file in $copy_b"; continue; }
+  cmp -s "$copy_a/$file" "$copy_b/$file" ||
+    fail "$file differs:"$'\n'"$(show_difference "$copy_a/$file" "$copy_b/$file")"
+done
+
+# unpack FILE: the artifact unpacked into the new directory $unpacked, and
 # the archives in it too (the members of a .deb, each into MEMBER.d), every
 # file with its time.
 unpack() {
@@ -98,8 +169,9 @@ unpack() {
   done
 }
 
-# expect_no_path NAME FILE...: none of the files (a package's unpacked too)
-# holds a path of either copy, those of their build directories among them.
+# expect_no_path NAME FILE...: none of the files (an artifact's unpacked
+# too) holds a path of either copy, those of their build directories among
+# them.
 expect_no_path() {
   local name=$1 held
   shift
@@ -109,8 +181,8 @@ expect_no_path() {
   [ -z "$held" ] || fail "$name holds the path of its build, in: $held"
 }
 
-# expect_sorted NAME PACKAGE: the files of the package (its data.tar.*, in
-# a .deb, unpacked in $unpacked) come in the order of their names, not in the
+# expect_sorted NAME FILE: the files of the artifact (its data.tar.*, in a
+# .deb, unpacked in $unpacked) come in the order of their names, not in the
 # order in which a file system happened to list them.
 expect_sorted() {
   local archive listing
@@ -120,7 +192,7 @@ expect_sorted() {
     fail "$1: $(basename "${archive:-$2}") is not in the order of the names:"$'\n'"$listing"
 }
 
-# expect_times NAME EPOCH: every file in the package unpacked in $unpacked
+# expect_times NAME EPOCH: every file in the artifact unpacked in $unpacked
 # (in its inner archives, in a .deb) has the time EPOCH.
 expect_times() {
   local times
@@ -145,52 +217,31 @@ expect_modes() {
   [ -z "$wrong" ] || fail "$1: files of other modes:"$'\n'"$wrong"
 }
 
-copy_a=$scratch/a
-copy_b=$scratch/copy/of/the/source/deeper
-zone_b=Asia/Tokyo
-# Without the time zone database, the same zone in a POSIX TZ.
-[ -e "/usr/share/zoneinfo/$zone_b" ] || zone_b=JST-9
-build_copy "$copy_a" 022 UTC C.UTF-8
-build_copy "$copy_b" 077 "$zone_b" C
-
+expect_no_path "the programs" $(sed "s|^|$copy_b/|" <<< "$programs")
 release_date=$(sed -n 's/^## [^ ]* - \([0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\)$/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)
 release_epoch=$(date -u -d "$release_date" +%s)
 dated_epoch=1800000000
-for entry in "${selected[@]}"; do
-  read -r build toolchain program generator <<< "$entry"
-  built=true
-  for copy in "$copy_a" "$copy_b"; do
-    if ! compgen -G "$copy/$build/*.${generator,,}" > /dev/null || [ ! -f "$copy/$build/$program" ]; then
-      fail "$build in $copy was not built:"$'\n'"$(tail -n 30 "$copy.$build.log")"
-      built=false
-    fi
-  done
-  $built || continue
-  packages=$(cd "$copy_a/$build" && echo *."${generator,,}")
-  [ "$packages" = "$(cd "$copy_b/$build" && echo *."${generator,,}")" ] ||
-    fail "$build: packages of other names: $packages; $(cd "$copy_b/$build" && echo *."${generator,,}")"
-
-  for file in $program $packages; do
-    cmp -s "$copy_a/$build/$file" "$copy_b/$build/$file" ||
-      fail "$build/$file differs:"$'\n'"$(show_difference "$copy_a/$build/$file" "$copy_b/$build/$file")"
-  done
-  expect_no_path "$build/$program" "$copy_b/$build/$program"
-  for package in $packages; do
-    unpack "$copy_b/$build/$package"
-    expect_no_path "$build/$package" "$unpacked"
-    expect_sorted "$build/$package" "$copy_b/$build/$package"
-    expect_times "$build/$package" "$release_epoch"
-    [ "$generator" != DEB ] || expect_modes "$build/$package" "$copy_b/$build/$package"
-  done
-
+for file in $(grep -vx SHA256SUMS <<< "$files"); do
+  unpack "$copy_b/dist/$file"
+  expect_no_path "$file" "$unpacked"
+  expect_sorted "$file" "$copy_b/dist/$file"
+  expect_times "$file" "$release_epoch"
+  case $file in
+    *.deb) generator=DEB; expect_modes "$file" "$copy_b/dist/$file" ;;
+    *.zip) generator=ZIP ;;
+    *) continue ;;
+  esac
   # SOURCE_DATE_EPOCH, set when cpack runs, wins.
-  (cd "$copy_a/$build" && SOURCE_DATE_EPOCH=$dated_epoch cpack -G "$generator" -B "$scratch/dated/$build") \
+  build=$(dirname "$(ls "$copy_a"/build-release/*/"$file")")
+  (cd "$build" && SOURCE_DATE_EPOCH=$dated_epoch cpack -G "$generator" -B "$scratch/dated/$file") \
     > "$scratch/dated.log" 2>&1 || fail "cpack with SOURCE_DATE_EPOCH: $(cat "$scratch/dated.log")"
-  for package in $packages; do
-    unpack "$scratch/dated/$build/$package"
-    expect_times "$build/$package with SOURCE_DATE_EPOCH" "$dated_epoch"
-  done
+  unpack "$scratch/dated/$file/$file"
+  expect_times "$file with SOURCE_DATE_EPOCH" "$dated_epoch"
 done
 
-[ "$failures" -ne 0 ] || [ ${#missing[@]} -eq 0 ] || skip "left out: ${missing[*]}"
+# This build's archive is a release's when it is built as a release is.
+[ "$3" != RelWithDebInfo ] || cmp -s "$archive" "$copy_a/dist/$(basename "$archive")" ||
+  fail "$archive is not the release's $(basename "$archive")"
+
+[ "$failures" -ne 0 ] || [ ${#left_out[@]} -eq 0 ] || skip "left out: ${left_out[*]}"
 finish
