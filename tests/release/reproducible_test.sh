@@ -113,8 +113,9 @@ for copy in "$copy_a" "$copy_b"; do
     grep -qF " dist/$file" "$copy.log" || fail "scripts/release in $copy does not name dist/$file:"$'\n'"$(cat "$copy.log")"
   done
   listed=$(cut -d' ' -f3 "$copy/dist/SHA256SUMS")
-  [ "$listed" = "$(grep -vx SHA256SUMS <<< "$files")" ] ||
-    fail "$copy/dist/SHA256SUMS lists"$'\n'"$listed"$'\n'"where dist/ holds"$'\n'"$files"
+  expected=$(grep -vx SHA256SUMS <<< "$files")
+  [ "$listed" = "$expected" ] ||
+    fail "$copy/dist/SHA256SUMS lists"$'\n'"$listed"$'\n'"where the other files of dist/, in the C locale's order, are"$'\n'"$expected"
   (cd "$copy/dist" && sha256sum -c SHA256SUMS) > "$scratch/check.out" 2>&1 ||
     fail "sha256sum -c in $copy/dist: $(cat "$scratch/check.out")"
   modes=$(cd "$copy" && find dist -printf '%m %p\n' | grep -vx '755 dist' | grep -v '^644 dist/' || true)
