@@ -54,26 +54,11 @@ endfunction()
 # (as distributions set it), at the configure or when cpack runs; else
 # midnight UTC of the newest release in CHANGELOG.md, its first
 # "## VERSION - YYYY-MM-DD".
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(kestrovan_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings
-       REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-  list(GET release_headings 0 newest)
-  string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)$" date "${newest}")
-  math(EXPR year "${CMAKE_MATCH_1}")
-  math(EXPR month "1${CMAKE_MATCH_2} - 100")
-  math(EXPR day "1${CMAKE_MATCH_3} - 100")
-  # The days since 1970-01-01 of a date of the proleptic Gregorian calendar,
-  # counted in a year that begins in March, so that the leap day is its last.
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month "${month} + 9")
-  else()
-    math(EXPR month "${month} - 3")
-  endif()
-  math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
-  math(EXPR kestrovan_source_date_epoch "${days} * 86400")
+  kestrovan_newest_release_epoch(kestrovan_source_date_epoch)
 endif()
 
 # The scripts that cpack runs: before its installation, for the times; after
