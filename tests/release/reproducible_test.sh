@@ -81,7 +81,8 @@ zone_b=Asia/Tokyo
 
 # release DIR UMASK ZONE LOCALE [COMMAND...]: scripts/release in DIR under
 # UMASK, run through COMMAND (setpriv), its log in DIR.log; the locales
-# made here where $locpath names them.
+# made here where $locpath names them. HOME is DIR: the unprivileged user
+# has none.
 release() {
   local dir=$1 umask=$2 zone=$3 locale=$4
   shift 4
