@@ -55,27 +55,13 @@ endfunction()
 # manual page is dated with it. The time of every file in the packages is
 # its midnight UTC, unless SOURCE_DATE_EPOCH is set (as distributions set
 # it), at the configure or when cpack runs.
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings
-     REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-list(GET release_headings 0 newest)
-string(REGEX MATCH "([0-9]+)-([0-9]+)-([0-9]+)$" kestrovan_release_date "${newest}")
+kestrovan_newest_release_date(kestrovan_release_date)
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(kestrovan_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  math(EXPR year "${CMAKE_MATCH_1}")
-  math(EXPR month "1${CMAKE_MATCH_2} - 100")
-  math(EXPR day "1${CMAKE_MATCH_3} - 100")
-  # The days since 1970-01-01 of a date of the proleptic Gregorian calendar,
-  # counted in a year that begins in March, so that the leap day is its last.
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month "${month} + 9")
-  else()
-    math(EXPR month "${month} - 3")
-  endif()
-  math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
-  math(EXPR kestrovan_source_date_epoch "${days} * 86400")
+  kestrovan_midnight_epoch(${kestrovan_release_date} kestrovan_source_date_epoch)
 endif()
 
 # The manual page as it is installed and packed: its .TH line names the

@@ -73,10 +73,12 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# The owner of the entries: CPack before CMake 4.3 writes the builder's user
-# and group ids, whatever these say.
+# The owner of the entries: 0 and 0, whoever makes the ZIP. CPack before
+# CMake 4.3 writes the builder's user and group ids, whatever these say, and
+# zip_owners.cmake writes 0 over them.
 set(CPACK_ARCHIVE_UID 0)
 set(CPACK_ARCHIVE_GID 0)
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/zip_owners.cmake)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

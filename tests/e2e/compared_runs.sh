@@ -6,7 +6,9 @@
 #   native:   the native program
 #   other:    the command that runs the other build's program (an array)
 #   machine:  what to call the other build in a failure
-# and then call compared_runs.
+#   run_limit: the seconds that a run may take (30 unless set)
+# and then call compared_runs. A run that is still there after run_limit (a
+# search that never ends) ends the test at once, as a failure.
 
 # both CLOCK SETUP ARGS...: a game directory for each program, made alike by
 # the shell command SETUP (":" for an empty one), then one run of each there
@@ -23,9 +25,11 @@ both() {
   (cd "$here" && eval "$setup")
   cp -a "$here/." "$there"
   local native_status=0 other_status=0
-  (cd "$here" && frozen "$at" "$native" "$@" > "$scratch/native.out" < /dev/null) || native_status=$?
-  (cd "$there" && frozen "$at" "${other[@]}" "$@" > "$scratch/other.out" < /dev/null) || other_status=$?
-  local case="${day:+$day }$clock $(printf '[%s]' "$@")"
+  local case="${day:+$day }$clock $(printf '[%s]' "$@")" bound=(timeout --kill-after=5 "${run_limit:-30}")
+  (cd "$here" && frozen "$at" "${bound[@]}" "$native" "$@" > "$scratch/native.out" < /dev/null) || native_status=$?
+  ended_in_time native "$native_status"
+  (cd "$there" && frozen "$at" "${bound[@]}" "${other[@]}" "$@" > "$scratch/other.out" < /dev/null) || other_status=$?
+  ended_in_time "$machine" "$other_status"
   [ "$other_status" = "$native_status" ] ||
     fail "$case: exit status $other_status on $machine, $native_status natively"
   cmp -s "$scratch/native.out" "$scratch/other.out" ||
@@ -43,6 +47,12 @@ both() {
   compared=$((compared + 1))
 }
 compared=0
+# ended_in_time WHERE STATUS: unless the run there was ended by the bound.
+ended_in_time() {
+  [ "$2" != 124 ] && [ "$2" != 137 ] && return
+  fail "$case: the run did not end within ${run_limit:-30} seconds ($1)"
+  finish
+}
 
 # fighters FILE SECTOR HEX: the sector's fighter count set in place.
 fighters() {

@@ -28,7 +28,8 @@ held_by() { [ -n "$1" ] && [ "$(lock_holder)" = "$1" ]; }
 # What two runs one after the other leave.
 reference=$(game_dir)
 (cd "$reference" && head -c "$(end_of 1000)" /dev/zero > twdata.dat &&
-  for run in 1 2; do "${bounded[@]}" "${native_run[@]}" > "out.$run" < /dev/null; done)
+  for run in 1 2; do "${bounded[@]}" "${native_run[@]}" > "out.$run" < /dev/null || exit; done) ||
+  { fail "the native runs one after the other: exit status $?"; finish; }
 
 for first in native other; do
   if [ $first = native ]; then second=other; else second=native; fi

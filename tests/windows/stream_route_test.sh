@@ -12,6 +12,8 @@ source "$(dirname "$0")/../e2e/compared_runs.sh"
 native=$kestrovan
 other=("${wine_clock[@]}" "${wine_run[@]}" "$windows_program")
 machine=Windows
+# The first run under Wine may make the prefix and start its server.
+run_limit=150
 compared_runs
 
 # Closed standard streams: the data file must not take the place of standard

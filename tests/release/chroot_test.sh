@@ -8,7 +8,7 @@
 # as a POSIX rule. libfaketime cannot reach into a static program, so the
 # clock is the real one and the two runs are made again until one pair falls
 # within one hundredth.
-#   bash tests/static/chroot_test.sh NATIVE_KESTROVAN ARCHIVE
+#   bash tests/release/chroot_test.sh NATIVE_KESTROVAN ARCHIVE
 source "$(dirname "$0")/../e2e/lib.sh"
 need tar chroot cmp
 need_root "a run in a chroot jail"

@@ -2,7 +2,7 @@
 # dependency of the tests hidden: the configure and the build need no more
 # than a C++ compiler and CMake, and the program made deploys. Asked for the
 # tests, the configure then stops with one line that names what is missing.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../e2e/lib.sh"
 need cmake
 
 source_dir=$(realpath "$(dirname "$0")/../..")

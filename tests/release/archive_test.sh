@@ -10,7 +10,7 @@
 # it and this machine, it gives the native build's bytes in every run of
 # tests/qemu/compared_runs_test.sh and takes the run lock, beyond 2^31, as the
 # native build does (tests/qemu/lock_test.sh).
-#   bash tests/static/archive_test.sh NATIVE_KESTROVAN ARCHIVE EMULATOR...
+#   bash tests/release/archive_test.sh NATIVE_KESTROVAN ARCHIVE EMULATOR...
 source "$(dirname "$0")/../e2e/lib.sh"
 need tar gzip readelf cmp
 archive=$(realpath "$2")

@@ -1,10 +1,10 @@
 # What `cmake --install` puts down, the Debian package that `cpack -G DEB`
 # makes, what lintian says of it, and one deployment by the program taken out
 # of that package.
-#   bash tests/e2e/package_test.sh KESTROVAN [ARCHITECTURE EMULATOR...]
+#   bash tests/release/package_test.sh KESTROVAN [ARCHITECTURE EMULATOR...]
 # For a cross build, ARCHITECTURE is the target's and the program runs under
 # EMULATOR.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../e2e/lib.sh"
 emulator=("${@:3}")
 need cmake cpack dpkg dpkg-deb dpkg-query dpkg-parsechangelog gzip groff man file readelf lintian
 
@@ -107,6 +107,13 @@ for compressed in usr/share/man/man1/kestrovan.1.gz usr/share/doc/kestrovan/chan
 done
 changelog_version=$(zcat "$root/usr/share/doc/kestrovan/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>&1)
 [ "$changelog_version" = "$version" ] || fail "the changelog's latest version: $changelog_version"
+# Each release of CHANGELOG.md is an entry of the changelog, in the same
+# order, with its version and its day (lintian checks the weekday).
+releases=$(sed -n 's/^## \([^ ]*\) - \([0-9-]*\)$/\1 \2/p' "$source_dir/CHANGELOG.md" |
+           while read -r release day; do echo "$release $(date -u -d "$day" +%s)"; done)
+entries=$(zcat "$root/usr/share/doc/kestrovan/changelog.gz" | dpkg-parsechangelog -l - --all --format rfc822 |
+          awk '$1 == "Version:" { version = $2 } $1 == "Timestamp:" { print version, $2 }')
+[ "$entries" = "$releases" ] || fail "the changelog's entries:"$'\n'"$entries"$'\n'"CHANGELOG.md's releases:"$'\n'"$releases"
 # Every licence kept with test data is named in the copyright.
 copyright=$root/usr/share/doc/kestrovan/copyright
 for licence in "$source_dir"/tests/data/*/LICENSE; do
