@@ -1,5 +1,7 @@
 #include "console/plain_console.hpp"
 
+#include "console/screen.hpp"
+
 namespace kestrovan {
 
 void plain_console::clear_screen() {

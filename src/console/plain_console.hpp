@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "console/colour.hpp"
 #include "console/text_console.hpp"
 
 namespace kestrovan {

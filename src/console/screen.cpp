@@ -38,11 +38,6 @@ void screen::clear_screen() {
   display_.show_cleared(attribute_);
 }
 
-attribute colour_attribute(int colour_number, call_site where) {
-  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call, where);
-  return attribute_of(colour_number, 0);
-}
-
 void screen::set_colour(int colour_number, call_site where) {
   attribute_ = colour_attribute(colour_number, where);
 }

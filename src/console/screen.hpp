@@ -1,35 +1,17 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "console/colour.hpp"
 #include "errors/fatal_error.hpp"
 
 namespace kestrovan {
 
 class terminal_session;
-
-// The standard text attribute of a cell: foreground in bits 0-3, background
-// in bits 4-6, blink in bit 7.
-using attribute = std::uint8_t;
-
-inline constexpr attribute light_grey_on_black = 0x07;
-
-// The attribute of a colour number (0-15 plain, 16-31 blinking) on a
-// background (only its bits 0-2 count).
-constexpr attribute attribute_of(int foreground_colour, int background_colour) noexcept {
-  return static_cast<attribute>((foreground_colour >= 16 ? 0x80 : 0) + 16 * (background_colour % 8) +
-                                foreground_colour % 16);
-}
-
-// What set_colour makes of a colour number: its attribute on the background
-// the run always has (black). A number outside 0..31 is "Illegal function
-// call", raised at `where`.
-attribute colour_attribute(int colour_number, call_site where);
 
 // The fit test of both routes: a text longer than the rest of a line of
 // `width` columns starts a new line, unless `column` is 1. A column past the

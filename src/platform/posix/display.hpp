@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour.hpp"
 #include "console/screen.hpp"
 #include "platform/posix/terminal_device.hpp"
 #include "platform/session.hpp"

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "console/colour.hpp"
 #include "console/screen.hpp"
 
 namespace kestrovan {
