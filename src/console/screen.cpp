@@ -73,24 +73,24 @@ void screen::show_text(std::string_view text) {
   }
 }
 
-void screen::give_back_blanks() {
-  if (given_back_) return;
-  given_back_ = true;
+void screen::hand_back_blanks() {
+  if (handed_back_) return;
+  handed_back_ = true;
   if (cleared_) {
     if (column_ <= width_) {
-      display_.show_given_back_to_end(row_, column_);
+      display_.show_handed_back_to_end(row_, column_);
     } else if (row_ < height_) {
-      display_.show_given_back_to_end(row_ + 1, 1);
+      display_.show_handed_back_to_end(row_ + 1, 1);
     }
     return;
   }
   int row = height_ - static_cast<int>(scrolled_in_.size());
   for (const auto& [first, last] : scrolled_in_) {
     if (first > last) {
-      display_.show_given_back(row, 1, width_);
+      display_.show_handed_back(row, 1, width_);
     } else {
-      if (first > 1) display_.show_given_back(row, 1, first - 1);
-      if (last < width_) display_.show_given_back(row, last + 1, width_);
+      if (first > 1) display_.show_handed_back(row, 1, first - 1);
+      if (last < width_) display_.show_handed_back(row, last + 1, width_);
     }
     ++row;
   }
