@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording_display.hpp"
@@ -73,6 +75,49 @@ TEST(ScreenConsole, AbandonedThenHandedBack) {
     EXPECT_EQ(display.taken(), (calls{"begin", "hand back", "end"}));
   }
   EXPECT_EQ(display.taken(), (calls{"begin", "hand back", "end"}));
+}
+
+// A display whose cells fail (memory running out) while `failing` holds,
+// each call recorded as recording_display records it.
+class failing_display final : public screen_display {
+ public:
+  int width() const noexcept override { return recorded.width(); }
+  int height() const noexcept override { return recorded.height(); }
+  cursor_position start() const noexcept override { return recorded.start(); }
+  void show_cleared(attribute blank) override { recorded.show_cleared(blank); }
+  void show_cells(int row, int column, std::string_view text, attribute colour) override {
+    if (failing) throw std::bad_alloc();
+    recorded.show_cells(row, column, text, colour);
+  }
+  void show_line_end(bool scrolled, attribute blank) override { recorded.show_line_end(scrolled, blank); }
+  void show_cursor_placed(int row, int column) override { recorded.show_cursor_placed(row, column); }
+  void show_handed_back(int row, int first_column, int last_column) override {
+    recorded.show_handed_back(row, first_column, last_column);
+  }
+  void show_handed_back_to_end(int row, int column) override { recorded.show_handed_back_to_end(row, column); }
+  void begin_operation() noexcept override { recorded.begin_operation(); }
+  void end_operation() noexcept override { recorded.end_operation(); }
+  void abandon_output() noexcept override { recorded.abandon_output(); }
+  void hand_back() noexcept override { recorded.hand_back(); }
+
+  recording_display recorded{10, 5};
+  bool failing = false;
+};
+
+// An operation that fails still ends on the display (which lets go of its
+// turn there), so that the report and the hand-back after it begin their
+// own.
+TEST(ScreenConsole, AFailedOperationEndsAsWell) {
+  failing_display display;
+  screen_console console(display);
+  console.clear_screen();
+  display.recorded.taken();
+  display.failing = true;
+  EXPECT_THROW(console.show_line("abc"), std::bad_alloc);
+  EXPECT_EQ(display.recorded.taken(), (calls{"begin", "end"}));
+  display.failing = false;
+  console.abandon_output();
+  EXPECT_EQ(display.recorded.taken(), (calls{"begin", "handed back from 1,1 to the end", "abandon output", "end"}));
 }
 
 }  // namespace
