@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forwarding_display.hpp"
 #include "recording_display.hpp"
 #include "test_site.hpp"
 
@@ -79,26 +80,14 @@ TEST(ScreenConsole, AbandonedThenHandedBack) {
 
 // A display whose cells fail (memory running out) while `failing` holds,
 // each call recorded as recording_display records it.
-class failing_display final : public screen_display {
+class failing_display final : public test_support::forwarding_display {
  public:
-  int width() const noexcept override { return recorded.width(); }
-  int height() const noexcept override { return recorded.height(); }
-  cursor_position start() const noexcept override { return recorded.start(); }
-  void show_cleared(attribute blank) override { recorded.show_cleared(blank); }
+  failing_display() : forwarding_display(recorded) {}
+
   void show_cells(int row, int column, std::string_view text, attribute colour) override {
     if (failing) throw std::bad_alloc();
-    recorded.show_cells(row, column, text, colour);
+    forwarding_display::show_cells(row, column, text, colour);
   }
-  void show_line_end(bool scrolled, attribute blank) override { recorded.show_line_end(scrolled, blank); }
-  void show_cursor_placed(int row, int column) override { recorded.show_cursor_placed(row, column); }
-  void show_handed_back(int row, int first_column, int last_column) override {
-    recorded.show_handed_back(row, first_column, last_column);
-  }
-  void show_handed_back_to_end(int row, int column) override { recorded.show_handed_back_to_end(row, column); }
-  void begin_operation() noexcept override { recorded.begin_operation(); }
-  void end_operation() noexcept override { recorded.end_operation(); }
-  void abandon_output() noexcept override { recorded.abandon_output(); }
-  void hand_back() noexcept override { recorded.hand_back(); }
 
   recording_display recorded{10, 5};
   bool failing = false;

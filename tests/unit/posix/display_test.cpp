@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "forwarding_display.hpp"
 #include "platform/posix/session.hpp"
 #include "platform/session.hpp"
 #include "test_site.hpp"
@@ -28,27 +29,14 @@ using test_support::test_site;
 // The terminal as the screen drives it, with a check of what the screen
 // gives it: a piece of no cells moves nothing on, and a screen that shows one
 // would show it for ever; the test ends at once instead.
-class checked_terminal final : public screen_display {
+class checked_terminal final : public test_support::forwarding_display {
  public:
-  explicit checked_terminal(terminal& shown) : shown_(shown) {}
+  using forwarding_display::forwarding_display;
 
-  int width() const noexcept override { return shown_.width(); }
-  int height() const noexcept override { return shown_.height(); }
-  cursor_position start() const noexcept override { return shown_.start(); }
-  void show_cleared(attribute blank) override { shown_.show_cleared(blank); }
   void show_cells(int row, int column, std::string_view text, attribute colour) override {
     if (text.empty()) throw std::logic_error("a piece of no cells");
-    shown_.show_cells(row, column, text, colour);
+    forwarding_display::show_cells(row, column, text, colour);
   }
-  void show_line_end(bool scrolled, attribute blank) override { shown_.show_line_end(scrolled, blank); }
-  void show_cursor_placed(int row, int column) override { shown_.show_cursor_placed(row, column); }
-  void show_handed_back(int row, int first_column, int last_column) override {
-    shown_.show_handed_back(row, first_column, last_column);
-  }
-  void show_handed_back_to_end(int row, int column) override { shown_.show_handed_back_to_end(row, column); }
-
- private:
-  terminal& shown_;
 };
 
 // A terminal writing into a pipe, and the screen that drives it.
