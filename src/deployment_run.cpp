@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "cmdline/parameters.hpp"
-#include "cmdline/read_number.hpp"
+#include "command_line/parameters.hpp"
+#include "command_line/read_number.hpp"
+#include "console/colour.hpp"
 #include "console/deferred_console.hpp"
 #include "errors/fatal_error.hpp"
 #include "numbers.hpp"
@@ -18,14 +19,7 @@ namespace kestrovan {
 
 namespace {
 
-// CGA colour numbers of the run's lines.
-constexpr int blinking_light_red = 28;
-constexpr int dark_grey = 8;
-constexpr int cyan = 3;
-constexpr int light_green = 10;
-constexpr int light_cyan = 11;
-constexpr int light_red = 12;
-constexpr int light_magenta = 13;
+constexpr int blinking_light_red = blinking + light_red;
 
 constexpr std::int32_t sector_count = 1000;
 constexpr std::int16_t federation_owner = 152;

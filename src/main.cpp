@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   try {
     // From here to the end the interrupt keys are off, and a stop or an end
     // hands the terminal back: through the run, the report and the key wait.
-    terminal_session session(standard_output);
-    const auto console = open_text_console(standard_output, session);
+    const terminal_session session(standard_output);
+    const auto console = open_text_console(standard_output);
     sector_file file;
     // The file and its run lock go first: no other run waits on the report
     // or on the key wait.
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       // In one request rather than character by character: the same bytes.
       write_to_standard_output(report.view());
       reported = true;
-      if (user_at_console()) wait_for_key(session);
+      if (user_at_console()) wait_for_key();
       console->hand_back();
       return exit_fatal_error;
     };

@@ -1,5 +1,7 @@
 #include "console/plain_console.hpp"
 
+#include "console/screen.hpp"
+
 namespace kestrovan {
 
 void plain_console::clear_screen() {
@@ -8,7 +10,7 @@ void plain_console::clear_screen() {
 
 void plain_console::hand_back() {
   // Whatever came to the screen meanwhile stands before its cursor.
-  if (cleared_) give_back();
+  if (cleared_) hand_back_screen();
   cleared_ = false;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "console/colour.hpp"
 #include "console/text_console.hpp"
 
 namespace kestrovan {
@@ -34,7 +34,7 @@ class plain_console : public text_console {
   // Blanks the screen in `blank`; false when there is no screen to blank.
   virtual bool clear(attribute blank) = 0;
   // Blanks the screen from its cursor on, in its own colours.
-  virtual void give_back() noexcept = 0;
+  virtual void hand_back_screen() noexcept = 0;
 
   int width_;
   int column_ = 1;  // on the line that standard output has

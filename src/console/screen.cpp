@@ -38,11 +38,6 @@ void screen::clear_screen() {
   display_.show_cleared(attribute_);
 }
 
-attribute colour_attribute(int colour_number, call_site where) {
-  if (colour_number < 0 || colour_number > 31) raise_fatal_error(error_number::illegal_function_call, where);
-  return attribute_of(colour_number, 0);
-}
-
 void screen::set_colour(int colour_number, call_site where) {
   attribute_ = colour_attribute(colour_number, where);
 }
@@ -78,24 +73,24 @@ void screen::show_text(std::string_view text) {
   }
 }
 
-void screen::give_back_blanks() {
-  if (given_back_) return;
-  given_back_ = true;
+void screen::hand_back_blanks() {
+  if (handed_back_) return;
+  handed_back_ = true;
   if (cleared_) {
     if (column_ <= width_) {
-      display_.show_given_back_to_end(row_, column_);
+      display_.show_handed_back_to_end(row_, column_);
     } else if (row_ < height_) {
-      display_.show_given_back_to_end(row_ + 1, 1);
+      display_.show_handed_back_to_end(row_ + 1, 1);
     }
     return;
   }
   int row = height_ - static_cast<int>(scrolled_in_.size());
   for (const auto& [first, last] : scrolled_in_) {
     if (first > last) {
-      display_.show_given_back(row, 1, width_);
+      display_.show_handed_back(row, 1, width_);
     } else {
-      if (first > 1) display_.show_given_back(row, 1, first - 1);
-      if (last < width_) display_.show_given_back(row, last + 1, width_);
+      if (first > 1) display_.show_handed_back(row, 1, first - 1);
+      if (last < width_) display_.show_handed_back(row, last + 1, width_);
     }
     ++row;
   }

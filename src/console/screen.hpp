@@ -1,35 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "console/colour.hpp"
 #include "errors/fatal_error.hpp"
 
 namespace kestrovan {
-
-class terminal_session;
-
-// The standard text attribute of a cell: foreground in bits 0-3, background
-// in bits 4-6, blink in bit 7.
-using attribute = std::uint8_t;
-
-inline constexpr attribute light_grey_on_black = 0x07;
-
-// The attribute of a colour number (0-15 plain, 16-31 blinking) on a
-// background (only its bits 0-2 count).
-constexpr attribute attribute_of(int foreground_colour, int background_colour) noexcept {
-  return static_cast<attribute>((foreground_colour >= 16 ? 0x80 : 0) + 16 * (background_colour % 8) +
-                                foreground_colour % 16);
-}
-
-// What set_colour makes of a colour number: its attribute on the background
-// the run always has (black). A number outside 0..31 is "Illegal function
-// call", raised at `where`.
-attribute colour_attribute(int colour_number, call_site where);
 
 // The fit test of both routes: a text longer than the rest of a line of
 // `width` columns starts a new line, unless `column` is 1. A column past the
@@ -48,8 +28,8 @@ struct cursor_position {
 
 // Whoever makes the screen's changes visible: a terminal, a console. The
 // screen tells it each change as it happens; rows and columns count from 1.
-// The screen console asks it for the screen's size and start, has it show
-// what is pending once per operation, and hands it back at the end.
+// The screen console asks it for the screen's size and start, tells it where
+// each operation begins and ends, and hands it back at the end.
 class screen_display {
  public:
   virtual ~screen_display() = default;
@@ -59,9 +39,9 @@ class screen_display {
   virtual int height() const noexcept = 0;
   virtual cursor_position start() const noexcept = 0;
   // Where the output starts after all, asked only when text comes before the
-  // screen is cleared (the refusal), within the session. Nothing when the
+  // screen is cleared (the refusal), within an operation. Nothing when the
   // start above holds.
-  virtual std::optional<cursor_position> cursor_to_start(const terminal_session&) noexcept { return std::nullopt; }
+  virtual std::optional<cursor_position> cursor_to_start() noexcept { return std::nullopt; }
 
   // Every row blank in `blank`; the cursor at row 1, column 1.
   virtual void show_cleared(attribute blank) = 0;
@@ -77,14 +57,15 @@ class screen_display {
   // blanked again in the colours that the user had before the run: columns
   // first to last of a row, or everything from (row, column) to the end of
   // the screen. The cursor stays where it is.
-  virtual void show_given_back(int row, int first_column, int last_column) = 0;
-  virtual void show_given_back_to_end(int row, int column) = 0;
+  virtual void show_handed_back(int row, int first_column, int last_column) = 0;
+  virtual void show_handed_back_to_end(int row, int column) = 0;
 
-  // Shows what is pending, in one piece: once per operation.
-  virtual void flush() noexcept {}
-  // The screen was handed back and taken again meanwhile (a stop and a
-  // continue), which reset its colours: the next text sends its own again.
-  virtual void taken_again() noexcept {}
+  // Around each operation of the screen console that shows something, the
+  // hand-back among them, in pairs, end_operation also when the operation
+  // fails: the operation has the screen to itself from its begin, and what it
+  // shows is shown, in one piece, by its end.
+  virtual void begin_operation() noexcept {}
+  virtual void end_operation() noexcept {}
   // The display's own colours again, for plain text written straight to it
   // afterwards (the report).
   virtual void abandon_output() noexcept {}
@@ -124,13 +105,13 @@ class screen {
   void show_text(std::string_view text);
   void line_end();
 
-  // Tells the display which blanks of its own the screen gives back to the
+  // Tells the display which blanks of its own the screen hands back to the
   // user's colours: after a clear, everything from the cursor on (from the
   // next row while the cursor is at W + 1); without one, the cells of the
   // rows that scrolled in around the text written into them. What the run
   // wrote and the blanks between its texts keep their colours. Once only:
   // the screen shows nothing more afterwards.
-  void give_back_blanks();
+  void hand_back_blanks();
 
  private:
   // The text window scrolled: a row came in at its foot.
@@ -149,7 +130,7 @@ class screen {
   // (first > last: none). One per line end that scrolled, and at most H - 1:
   // bounded by what the run shows, whatever the size of the screen.
   std::vector<std::pair<int, int>> scrolled_in_;
-  bool given_back_ = false;
+  bool handed_back_ = false;
 };
 
 }  // namespace kestrovan

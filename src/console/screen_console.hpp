@@ -9,13 +9,11 @@
 namespace kestrovan {
 
 // The console when standard output is the screen: the screen's state, its
-// changes shown on the display as each operation ends, while the session
-// holds the screen.
-// The session is taken in turn around each operation and told when the
-// screen is handed back for good. Both outlive the console.
+// changes shown on the display, each operation between the display's begin
+// and end of it. The display outlives the console.
 class screen_console : public text_console {
  public:
-  screen_console(screen_display& display, terminal_session& session);
+  explicit screen_console(screen_display& display);
   ~screen_console() override;
   screen_console(const screen_console&) = delete;
   screen_console& operator=(const screen_console&) = delete;
@@ -31,13 +29,10 @@ class screen_console : public text_console {
 
  private:
   void start();
-  void resume();
 
   screen_display& display_;
-  terminal_session& session_;
   screen screen_;
   bool started_ = false;
-  int continues_seen_ = 0;
 };
 
 // A platform's screen route: the screen console with the display that it
@@ -51,9 +46,8 @@ template <class Display>
 class screen_route final : private owned_display<Display>, public screen_console {
  public:
   template <class... Arguments>
-  explicit screen_route(terminal_session& session, Arguments&&... arguments)
-      : owned_display<Display>{Display(std::forward<Arguments>(arguments)...)},
-        screen_console(this->own_display_, session) {}
+  explicit screen_route(Arguments&&... arguments)
+      : owned_display<Display>{Display(std::forward<Arguments>(arguments)...)}, screen_console(this->own_display_) {}
 
   Display& display() noexcept { return this->own_display_; }
 };

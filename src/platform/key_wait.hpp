@@ -3,8 +3,6 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/session.hpp"
-
 namespace kestrovan {
 
 // The key wait at the console. The platform makes it:
@@ -33,16 +31,16 @@ bool user_at_console(const key_wait_channel& channel = {}) noexcept;
 // What the key wait writes before it waits: a line end and the prompt.
 inline constexpr std::string_view key_wait_prompt = "\r\nHit any key to return to system";
 
-// Writes key_wait_prompt, pauses, discards
-// the keys typed so far and waits for one key, which is neither echoed nor
-// used; every byte of that key is read, so nothing of it is left for the
-// shell. The interrupt keys count as keys. The console's modes are restored
-// exactly, then a line end is written. On a terminal the suspend key stops
-// the run: a stop ends the prompt's line and puts the modes back, for the
-// session, and once the run is continued in the foreground the prompt comes
-// again, from its line end on, and the wait starts anew; continued in the
-// background, it shows nothing and waits until it is in the foreground again.
-// End of input or a read error ends the wait. Never throws.
-void wait_for_key(const terminal_session& session, const key_wait_channel& channel = {}) noexcept;
+// Writes key_wait_prompt, pauses, discards the keys typed so far and waits
+// for one key, which is neither echoed nor used; every byte of that key is
+// read, so nothing of it is left for the shell. The interrupt keys count as
+// keys. The console's modes are restored exactly, then a line end is written.
+// Within the terminal_session, on a terminal the suspend key stops the run: a
+// stop ends the prompt's line and puts the modes back, and once the run is
+// continued in the foreground the prompt comes again, from its line end on,
+// and the wait starts anew; continued in the background, it shows nothing and
+// waits until it is in the foreground again. End of input or a read error
+// ends the wait. Never throws.
+void wait_for_key(const key_wait_channel& channel = {}) noexcept;
 
 }  // namespace kestrovan

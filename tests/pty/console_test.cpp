@@ -73,7 +73,7 @@ run_options kestrovan_with(std::vector<std::string> arguments, const scratch_dir
 
 // The row holds the texts from column 1 on, each in its CGA colour number
 // (16-31 blinking), then blanks in `blank` (a CGA colour, or -1 for cells in
-// the terminal's own colours: never touched by the program, or given back to
+// the terminal's own colours: never touched by the program, or handed back to
 // those colours at its end).
 void expect_row(const vterm_session& terminal, int row, const std::vector<shown_text>& pieces, int blank) {
   int column = 1;
@@ -222,8 +222,8 @@ class cell_model final : public screen_display {
               cells_.begin() + static_cast<std::ptrdiff_t>(index(height_, 1)), cell{' ', blank});
   }
   void show_cursor_placed(int, int) override {}
-  void show_given_back(int, int, int) override {}
-  void show_given_back_to_end(int, int) override {}
+  void show_handed_back(int, int, int) override {}
+  void show_handed_back_to_end(int, int) override {}
 
  private:
   std::size_t index(int row, int column) const {
@@ -267,7 +267,7 @@ TEST(ConsoleOnTerminal, NormalRunAt80By25) {
   const auto lines = test_support::lines_of(noon_run());
   ASSERT_EQ(lines.size(), 10u);
   for (int row = 1; row <= 10; ++row) expect_row(terminal, row, lines[static_cast<std::size_t>(row - 1)], 7);
-  // Cleared, the bottom row too, and given back to the terminal's own colours.
+  // Cleared, the bottom row too, and handed back to the terminal's own colours.
   for (int row = 11; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 11, 1);
   EXPECT_FALSE(shows(terminal, "\033[6n")) << "the terminal was asked where its cursor is";
@@ -294,12 +294,12 @@ TEST(ConsoleOnTerminal, SmallTerminalWrapsAndScrollsLikeTheCellScreen) {
         const cell_model::cell& want = cells.at(row, column);
         const screen_cell got = terminal.cell(row, column);
         EXPECT_EQ(got.character, static_cast<char32_t>(want.character)) << row << "," << column;
-        // From the cursor on, the blanks are given back to the terminal's
+        // From the cursor on, the blanks are handed back to the terminal's
         // own colours. Before it a blank takes the background of its
         // attribute; its foreground colour shows nowhere.
-        const bool given_back = row > expected.cursor_row() ||
+        const bool handed_back = row > expected.cursor_row() ||
                                 (row == expected.cursor_row() && column >= expected.cursor_column());
-        EXPECT_EQ(got.background, given_back ? -1 : 0) << row << "," << column;
+        EXPECT_EQ(got.background, handed_back ? -1 : 0) << row << "," << column;
         if (want.character != ' ') {
           EXPECT_EQ(got.foreground, ansi_index(want.colour & 0x0F)) << row << "," << column;
           EXPECT_EQ(got.blink, (want.colour & 0x80) != 0) << row << "," << column;
@@ -513,7 +513,7 @@ TEST(ConsoleOnTerminal, RedirectedOutputIsPlainAndTheScreenStillCleared) {
   std::ostringstream written;
   written << file.rdbuf();
   EXPECT_EQ(written.str(), test_support::output_bytes(noon_run()));
-  // Cleared, and given back to the terminal's own colours at the end.
+  // Cleared, and handed back to the terminal's own colours at the end.
   for (int row = 1; row <= 25; ++row) expect_row(terminal, row, {}, -1);
   expect_handed_back(terminal, 1, 1);
 }
@@ -885,15 +885,15 @@ TEST(ConsoleOnTerminal, AStopDiscardedForASessionLeaderTakesTheTerminalAgain) {
     SCOPED_TRACE("stop " + std::to_string(stop));
     kill(terminal.pid(), SIGTSTP);
     std::size_t taken_again = std::string::npos;
-    const auto given_back_and_taken_again = [&] {
+    const auto handed_back_and_taken_again = [&] {
       const std::string& output = terminal.output();
-      const std::size_t given_back = output.find(terminal::restore_sequence, seen);
-      if (given_back != std::string::npos) taken_again = output.find(terminal::take_sequence(25), given_back);
+      const std::size_t handed_back = output.find(terminal::hand_back_sequence, seen);
+      if (handed_back != std::string::npos) taken_again = output.find(terminal::take_sequence(25), handed_back);
       return taken_again != std::string::npos;
     };
     // The screen is taken again first, then the modes follow.
     ASSERT_TRUE(terminal.pump_until(
-        [&] { return given_back_and_taken_again() && same_modes(terminal.terminal_modes(), waiting); }));
+        [&] { return handed_back_and_taken_again() && same_modes(terminal.terminal_modes(), waiting); }));
     seen = taken_again;
     EXPECT_FALSE(stopped(terminal.pid()));
     EXPECT_FALSE(terminal.cursor_visible());

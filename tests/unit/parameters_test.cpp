@@ -1,10 +1,10 @@
-#include "cmdline/parameters.hpp"
+#include "command_line/parameters.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cmdline/read_number.hpp"
+#include "command_line/read_number.hpp"
 #include "errors/fatal_error.hpp"
 #include "test_site.hpp"
 

@@ -27,7 +27,7 @@ class recording_route final : public plain_console {
     if (has_screen_) screen.push_back("cleared " + std::to_string(blank));
     return has_screen_;
   }
-  void give_back() noexcept override { screen.emplace_back("given back"); }
+  void hand_back_screen() noexcept override { screen.emplace_back("handed back"); }
 
   bool has_screen_;
 };
@@ -47,7 +47,7 @@ TEST(PlainConsole, PlainTextWithTheFitTestAndNoDeferredWrap) {
 }
 
 // Colours and clearing act on the screen beside, never on the bytes; the
-// screen is given back only when the run cleared it.
+// screen is handed back only when the run cleared it.
 TEST(PlainConsole, ClearingReachesTheScreenOnly) {
   recording_route route(80);
   route.show_text("ab");
@@ -57,7 +57,7 @@ TEST(PlainConsole, ClearingReachesTheScreenOnly) {
   EXPECT_EQ(route.writes, (std::vector<std::string>{"ab", "c\r\n"}));
   route.hand_back();
   route.hand_back();
-  EXPECT_EQ(route.screen, (std::vector<std::string>{"cleared 11", "given back"}));
+  EXPECT_EQ(route.screen, (std::vector<std::string>{"cleared 11", "handed back"}));
 
   recording_route not_cleared(80);
   not_cleared.show_line("refused");

@@ -18,7 +18,8 @@ namespace kestrovan::test_support {
 class recording_display final : public screen_display {
  public:
   // A screen of width x height with its cursor at `start`; cursor_to_start
-  // answers `answer`.
+  // answers `answer`. An operation begun within one, or ended outside one,
+  // ends the test.
   recording_display(int width = 80, int height = 25, cursor_position start = {1, 1},
                     std::optional<cursor_position> answer = std::nullopt)
       : width_(width), height_(height), start_(start), answer_(answer) {}
@@ -26,8 +27,8 @@ class recording_display final : public screen_display {
   int width() const noexcept override { return width_; }
   int height() const noexcept override { return height_; }
   cursor_position start() const noexcept override { return start_; }
-  std::optional<cursor_position> cursor_to_start(const terminal_session&) noexcept override {
-    calls_.emplace_back("cursor to start");
+  std::optional<cursor_position> cursor_to_start() noexcept override {
+    calls_.emplace_back(in_operation_ ? "cursor to start" : "cursor to start outside an operation");
     return answer_;
   }
 
@@ -42,16 +43,22 @@ class recording_display final : public screen_display {
     calls_.push_back(scrolled ? "scrolled " + hex(blank) : "line end");
   }
   void show_cursor_placed(int row, int column) override { calls_.push_back("cursor " + at(row, column)); }
-  void show_given_back(int row, int first_column, int last_column) override {
-    calls_.push_back("given back row " + std::to_string(row) + " columns " + std::to_string(first_column) + "-" +
+  void show_handed_back(int row, int first_column, int last_column) override {
+    calls_.push_back("handed back row " + std::to_string(row) + " columns " + std::to_string(first_column) + "-" +
                      std::to_string(last_column));
   }
-  void show_given_back_to_end(int row, int column) override {
-    calls_.push_back("given back from " + at(row, column) + " to the end");
+  void show_handed_back_to_end(int row, int column) override {
+    calls_.push_back("handed back from " + at(row, column) + " to the end");
   }
 
-  void flush() noexcept override { calls_.emplace_back("flush"); }
-  void taken_again() noexcept override { calls_.emplace_back("taken again"); }
+  void begin_operation() noexcept override {
+    calls_.emplace_back(in_operation_ ? "begin within an operation" : "begin");
+    in_operation_ = true;
+  }
+  void end_operation() noexcept override {
+    calls_.emplace_back(in_operation_ ? "end" : "end outside an operation");
+    in_operation_ = false;
+  }
   void abandon_output() noexcept override { calls_.emplace_back("abandon output"); }
   void hand_back() noexcept override { calls_.emplace_back("hand back"); }
 
@@ -72,6 +79,7 @@ class recording_display final : public screen_display {
   cursor_position start_;
   std::optional<cursor_position> answer_;
   std::vector<std::string> calls_;
+  bool in_operation_ = false;
 };
 
 }  // namespace kestrovan::test_support

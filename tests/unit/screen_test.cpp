@@ -152,12 +152,12 @@ TEST(Screen, ColourOutsideRangeIsIllegalFunctionCall) {
 // On a screen of 10 x 5 (text window rows 1 to 4): what a run blanked and
 // wrote nothing into goes back to the user's colours; the rows it found keep
 // what they held.
-TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
+TEST(Screen, HandsBackTheBlanksThatNothingWasWrittenInto) {
   const struct {
     const char* name;
     cursor_position start;  // where the cursor was found
     std::function<void(screen&)> run;
-    std::vector<std::string> given_back;
+    std::vector<std::string> handed_back;
   } cases[] = {
       {"cleared, ended with a line end", {3, 5},
        [](screen& s) {
@@ -165,19 +165,19 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
          s.show_text("ab");
          s.line_end();
        },
-       {"given back from 2,1 to the end"}},
+       {"handed back from 2,1 to the end"}},
       {"cleared, ended inside a row", {3, 5},
        [](screen& s) {
          s.clear_screen();
          s.show_text("ab");
        },
-       {"given back from 1,3 to the end"}},
+       {"handed back from 1,3 to the end"}},
       {"cleared, ended in column W + 1", {3, 5},
        [](screen& s) {
          s.clear_screen();
          s.show_text("0123456789");
        },
-       {"given back from 2,1 to the end"}},
+       {"handed back from 2,1 to the end"}},
       {"cleared, then scrolled", {3, 5},
        [](screen& s) {
          s.clear_screen();
@@ -186,7 +186,7 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
            s.line_end();
          }
        },
-       {"given back from 4,1 to the end"}},
+       {"handed back from 4,1 to the end"}},
       {"scrolled, then cleared", {5, 1},
        [](screen& s) {
          s.show_text("ab");
@@ -194,7 +194,7 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
          s.clear_screen();
          s.show_text("x");
        },
-       {"given back from 1,2 to the end"}},
+       {"handed back from 1,2 to the end"}},
       {"a line below the cursor, nothing scrolled", {2, 1},
        [](screen& s) {
          s.show_text("abc");
@@ -206,25 +206,25 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
          s.show_text("abc");
          s.line_end();
        },
-       {"given back row 3 columns 4-10", "given back row 4 columns 1-10"}},
+       {"handed back row 3 columns 4-10", "handed back row 4 columns 1-10"}},
       {"from the bottom row in column 4", {5, 4}, [](screen& s) { s.show_text("ab"); },
-       {"given back row 4 columns 1-3", "given back row 4 columns 6-10"}},
+       {"handed back row 4 columns 1-3", "handed back row 4 columns 6-10"}},
       {"from the bottom row in column 2, up to column W - 1", {5, 2}, [](screen& s) { s.show_text("abcdefgh"); },
-       {"given back row 4 columns 1-1", "given back row 4 columns 10-10"}},
+       {"handed back row 4 columns 1-1", "handed back row 4 columns 10-10"}},
       {"from the last row of the window: the row found keeps its end", {4, 1},
        [](screen& s) {
          s.show_text("abc");
          s.line_end();
        },
-       {"given back row 4 columns 1-10"}},
+       {"handed back row 4 columns 1-10"}},
       {"a text wider than the window", {5, 1}, [](screen& s) { s.show_text(std::string(15, 'w')); },
-       {"given back row 4 columns 6-10"}},
+       {"handed back row 4 columns 6-10"}},
       {"more rows scrolled in than the window holds", {5, 1},
        [](screen& s) {
          for (int line = 0; line < 6; ++line) s.line_end();
        },
-       {"given back row 1 columns 1-10", "given back row 2 columns 1-10", "given back row 3 columns 1-10",
-        "given back row 4 columns 1-10"}},
+       {"handed back row 1 columns 1-10", "handed back row 2 columns 1-10", "handed back row 3 columns 1-10",
+        "handed back row 4 columns 1-10"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,9 +232,9 @@ TEST(Screen, GivesBackTheBlanksThatNothingWasWrittenInto) {
     screen s(10, 5, c.start, display);
     c.run(s);
     display.taken();
-    s.give_back_blanks();
-    EXPECT_EQ(display.taken(), c.given_back);
-    s.give_back_blanks();  // once only
+    s.hand_back_blanks();
+    EXPECT_EQ(display.taken(), c.handed_back);
+    s.hand_back_blanks();  // once only
     EXPECT_TRUE(display.taken().empty());
   }
 }
@@ -248,10 +248,10 @@ TEST(Screen, HugeTerminal) {
   s.show_text("ab");  // exactly the room of the last window row
   EXPECT_EQ(s.cursor_column(), 65536);
   s.line_end();
-  s.give_back_blanks();
+  s.hand_back_blanks();
   EXPECT_EQ(display.taken(), (std::vector<std::string>{"scrolled 07", "cursor 65534,65534", "cells 65534,65534 ab 8C",
-                                                       "scrolled 8C", "given back row 65533 columns 1-65533",
-                                                       "given back row 65534 columns 1-65535"}));
+                                                       "scrolled 8C", "handed back row 65533 columns 1-65533",
+                                                       "handed back row 65534 columns 1-65535"}));
 }
 
 }  // namespace

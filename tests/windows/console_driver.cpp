@@ -16,6 +16,10 @@
 //   console_driver break     a line, a Ctrl-Break to the console's programs, a
 //                            second for it to arrive, a line; exit status 4
 //                            when the event could not be raised
+//   console_driver close     the run up to its sector line, then the console's
+//                            close event handled in-process (Wine raises
+//                            none that a program survives), then a clear and
+//                            a line, which the console must refuse
 //   console_driver keys      the key wait given keys through the console input
 //                            (a key typed ahead, one pressed in the pause and
 //                            released after it, Shift alone, then Ctrl-C), and
@@ -43,6 +47,7 @@
 #include "platform/session.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/windows/display.hpp"
+#include "platform/windows/session.hpp"
 
 namespace {
 
@@ -80,10 +85,10 @@ void show_run_to_end(text_console& console) {
 }
 
 // What the program's entry does with a fatal error.
-int report(text_console& console, const terminal_session& session, const fatal_error& failure) {
+int report(text_console& console, const fatal_error& failure) {
   console.abandon_output();
   write_to_standard_output(fatal_report(failure.error_number(), failure.location()).view());
-  if (user_at_console()) wait_for_key(session);
+  if (user_at_console()) wait_for_key();
   console.hand_back();
   return 1;
 }
@@ -187,6 +192,16 @@ bool show_break(text_console& console) {
   return true;
 }
 
+// The close comes to the session's handler as the system would bring it; the
+// program goes on, where the system would end it, to show that nothing more
+// reaches the console after the hand-back.
+void show_close(text_console& console) {
+  show_run_to_sector(console);
+  on_console_event(CTRL_CLOSE_EVENT);
+  console.clear_screen();
+  console.show_line("after the close");
+}
+
 INPUT_RECORD key_record(bool down, WORD virtual_key, WORD scan_code, wchar_t character, DWORD modifiers) {
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
@@ -209,7 +224,7 @@ void type_keys(HANDLE input, std::initializer_list<INPUT_RECORD> records) {
 // for Shift alone and for Ctrl-C (a terminal under Wine sends Ctrl-C as a
 // signal instead). The findings go out as plain lines after the wait, as the
 // report does.
-void wait_for_typed_keys(const terminal_session& session) {
+void wait_for_typed_keys() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD before = 0;
   GetConsoleMode(input, &before);
@@ -242,7 +257,7 @@ void wait_for_typed_keys(const terminal_session& session) {
     ctrl_c_ended_it = false;
     type_keys(input, {key_record(true, 'X', 0x2D, 'x', 0), key_record(false, 'X', 0x2D, 'x', 0)});
   });
-  wait_for_key(session);
+  wait_for_key();
   waited = true;
   typist.join();
   DWORD after = 0, left = 0;
@@ -266,8 +281,8 @@ int main(int argc, char** argv) {
   if (scenario == "run") mark_every_cell();
   if (scenario == "bottom") mark_top_and_bottom_rows();
   if (scenario == "refusal" && argc > 2) type_command_line_above(std::atoi(argv[2]));
-  terminal_session session(1);
-  const auto console = open_text_console(1, session);
+  const terminal_session session(1);
+  const auto console = open_text_console(1);
   try {
     if (scenario == "run") {
       show_run_to_sector(*console);
@@ -289,13 +304,15 @@ int main(int argc, char** argv) {
         console->hand_back();
         return 4;
       }
+    } else if (scenario == "close") {
+      show_close(*console);
     } else if (scenario == "keys") {
-      wait_for_typed_keys(session);
+      wait_for_typed_keys();
     } else {
       return 3;
     }
   } catch (const fatal_error& failure) {
-    return report(*console, session, failure);
+    return report(*console, failure);
   }
   console->hand_back();
   if (scenario == "run") write_after_the_run();

@@ -509,6 +509,16 @@ if $driver; then
     shows "after the pause" || fail "interrupt keys: the run did not go on"
   fi
 
+  # The console's close event hands the console back, and nothing that the
+  # run does afterwards reaches it: no clear, no line; the cursor is visible
+  # where the output ended.
+  start 80 25 "$(program close)"
+  await_end "the close"
+  expect_status 0 "close"
+  shows "Sector  551 Targetted for Fighter Toss" || fail "close: the screen was cleared after the hand-back"
+  ! shows "after the close" || fail "close: a line was shown after the hand-back"
+  expect_cursor 7 1 1 "close"
+
   # The key records a Windows console gives in input mode 0: what was typed
   # before the wait and during its pause is discarded, a key's release is no
   # key, nor is Shift alone; Ctrl-C is one; nothing of it is left, the mode

@@ -1,6 +1,6 @@
 #include "platform/command_line.hpp"
 
-#include "cmdline/parameters.hpp"
+#include "command_line/parameters.hpp"
 
 namespace kestrovan {
 

@@ -30,7 +30,7 @@ bool plain_route::clear(attribute blank) {
   return true;
 }
 
-void plain_route::give_back() noexcept { write_all(screen_fd_, "\033[0m\033[J"); }
+void plain_route::hand_back_screen() noexcept { write_all(screen_fd_, "\033[0m\033[J"); }
 
 namespace {
 
@@ -41,18 +41,17 @@ bool takes_control_sequences() noexcept {
 
 }  // namespace
 
-std::unique_ptr<text_console> open_text_console(int fd, terminal_session& session) {
+std::unique_ptr<text_console> open_text_console(int fd) {
   const bool sequences = takes_control_sequences();
   // The session has asked already whether fd is a terminal.
-  if (output_is_terminal(session)) {
+  if (output_is_terminal()) {
     // Plain text on a terminal that takes no control sequences.
     if (!sequences) return std::make_unique<plain_route>(fd, find_terminal_size(fd).width);
     // Where the cursor is matters only to text shown before the screen is
     // cleared (the refusal): the terminal is asked then, and only then.
     const terminal_size size = find_terminal_size(fd);
-    auto console =
-        std::make_unique<screen_route<terminal>>(session, fd, size, cursor_position{1, 1}, colour_depth_of_environment());
-    hold_screen(session, fd, terminal::take_sequence(size.height), terminal::restore_sequence);
+    auto console = std::make_unique<screen_route<terminal>>(fd, size, cursor_position{1, 1}, colour_depth_of_environment());
+    hold_screen(fd, terminal::take_sequence(size.height), terminal::hand_back_sequence);
     return console;
   }
   // Redirected: the terminal, when there is one, still gives the width and

@@ -19,7 +19,7 @@ class plain_route final : public plain_console {
  private:
   void write(std::string_view bytes) noexcept override;
   bool clear(attribute blank) override;
-  void give_back() noexcept override;
+  void hand_back_screen() noexcept override;
 
   int fd_;
   int screen_fd_;

@@ -1,8 +1,5 @@
 #include "platform/posix/display.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -117,29 +114,13 @@ terminal::terminal(int fd, terminal_size size, cursor_position cursor, colour_de
       depth_(depth),
       row_(cursor.row),
       column_(cursor.column),
+      continues_seen_(continue_count()),
       pending_(take_sequence(size.height)) {
   pending_.reserve(kept_room);
 }
 
-cursor_query ask_cursor_position(const terminal_session& session, int output_fd) noexcept {
-  int input_fd = STDIN_FILENO;
-  int opened = -1;
-  if (!isatty(input_fd)) {
-    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return {};
-    input_fd = opened;
-  }
-  cursor_query found;
-  {
-    changed_modes quiet(session, input_fd, cursor_query_modes);
-    if (quiet.in_force()) found = query_cursor_position(input_fd, output_fd);
-  }
-  if (opened >= 0) ::close(opened);
-  return found;
-}
-
-std::optional<cursor_position> terminal::cursor_to_start(const terminal_session& session) noexcept {
-  const cursor_query said = ask_cursor_position(session, fd_);
+std::optional<cursor_position> terminal::cursor_to_start() noexcept {
+  const cursor_query said = ask_cursor_position(fd_);
   if (said.typed_ahead) {
     // The keys typed ahead may stand on the screen where the terminal echoed
     // them, after its cursor, wherever that is: the output starts on a line
@@ -149,7 +130,7 @@ std::optional<cursor_position> terminal::cursor_to_start(const terminal_session&
     relative_ = true;
     pending_ = "\r\n";
     pending_ += relative_take_sequence;
-    hold_screen(session, fd_, relative_take_sequence, restore_sequence);
+    hold_screen(fd_, relative_take_sequence, hand_back_sequence);
     cursor_found({1, 1});
     return cursor_position{1, 1};
   }
@@ -279,7 +260,7 @@ void terminal::erase_at(int row, int column, std::string_view erase) {
   pending_ += "\0338";
 }
 
-void terminal::show_given_back(int row, int first_column, int last_column) {
+void terminal::show_handed_back(int row, int first_column, int last_column) {
   if (relative_) return;  // every row came in in the terminal's own colours
   if (last_column >= size_.width) {
     erase_at(row, first_column, "\033[K");
@@ -291,8 +272,15 @@ void terminal::show_given_back(int row, int first_column, int last_column) {
   erase_at(row, first_column, erase);
 }
 
-void terminal::show_given_back_to_end(int row, int column) {
+void terminal::show_handed_back_to_end(int row, int column) {
   if (!relative_) erase_at(row, column, "\033[J");
+}
+
+void terminal::begin_operation() noexcept {
+  const int continues = continue_count();
+  if (continues == continues_seen_) return;
+  continues_seen_ = continues;
+  attribute_ = -1;
 }
 
 void terminal::flush() noexcept {
@@ -309,9 +297,12 @@ void terminal::abandon_output() noexcept {
 void terminal::hand_back() noexcept {
   if (handed_back_) return;
   handed_back_ = true;
+  // Before the bytes go out: a stop after them must not take the screen
+  // again, and one before them hands it back as they would.
+  screen_handed_back();
   // The cursor is saved and restored around the scroll region reset, which
   // homes it: it stays after the last text, whoever wrote that.
-  append_kept(restore_sequence);
+  append_kept(hand_back_sequence);
   flush();
 }
 

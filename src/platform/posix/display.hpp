@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour.hpp"
 #include "console/screen.hpp"
 #include "platform/posix/terminal_device.hpp"
-#include "platform/session.hpp"
 
 namespace kestrovan {
 
@@ -26,23 +26,15 @@ colour_depth colour_depth_of_environment() noexcept;
 // explicit background), or the terminal's own colours at depth none.
 void append_attribute(std::string& out, attribute colour, colour_depth depth);
 
-// Asks the terminal on output_fd where its cursor is (query_cursor_position),
-// from its keyboard side: standard input when it is a terminal, else the
-// controlling terminal, with echo and line editing off only meanwhile.
-// No position when the terminal does not answer, when keys typed ahead wait
-// in its input (they are left for whoever reads next, and no question is
-// asked), or when the run is not in the terminal's foreground. It reads the
-// keyboard: ask only when the answer matters.
-cursor_query ask_cursor_position(const terminal_session& session, int output_fd) noexcept;
-
-// The screen realised on a terminal with ECMA-48 / xterm control sequences.
-// Everything goes into one buffer that flush() writes in one piece, so each
-// console operation reaches the terminal as one write. The terminal's own
-// cursor is followed, and placed only where it is not already.
+// The screen realised on a terminal with ECMA-48 / xterm control sequences,
+// within the session (session.hpp), which holds the screen for it.
+// Everything goes into one buffer that end_operation writes in one piece, so
+// each console operation reaches the terminal as one write. The terminal's
+// own cursor is followed, and placed only where it is not already.
 class terminal final : public screen_display {
  public:
   // Starts with the cursor hidden and the scroll region set to the text window
-  // (rows 1 to H - 1); the cursor stays at (cursor_row, cursor_column).
+  // (rows 1 to H - 1); the cursor stays at `cursor`.
   terminal(int fd, terminal_size size, cursor_position cursor, colour_depth depth);
   ~terminal() override { hand_back(); }
   terminal(const terminal&) = delete;
@@ -59,30 +51,33 @@ class terminal final : public screen_display {
   // its cursor: the output starts on a new line from there (row 1 to the
   // screen), and goes on with line ends only, in the terminal's own colours,
   // with no scroll region and no blanks to give back.
-  std::optional<cursor_position> cursor_to_start(const terminal_session& session) noexcept override;
+  std::optional<cursor_position> cursor_to_start() noexcept override;
 
   void show_cleared(attribute blank) override;
   void show_cells(int row, int column, std::string_view text, attribute colour) override;
   void show_line_end(bool scrolled, attribute blank) override;
   void show_cursor_placed(int row, int column) override;
   // In the terminal's default colours, which stay in use afterwards.
-  void show_given_back(int row, int first_column, int last_column) override;
-  void show_given_back_to_end(int row, int column) override;
+  void show_handed_back(int row, int first_column, int last_column) override;
+  void show_handed_back_to_end(int row, int column) override;
 
+  // After a stop and a continue, whose hand-back reset the terminal's
+  // colours, the next text sends its own again.
+  void begin_operation() noexcept override;
   // Writes what is pending; a failed write is ignored.
-  void flush() noexcept override;
-  void taken_again() noexcept override { attribute_ = -1; }
+  void end_operation() noexcept override { flush(); }
   // The terminal's colours back to its defaults, for plain text written
   // straight to the terminal afterwards.
   void abandon_output() noexcept override;
   // Colours reset, cursor visible, whole screen as scroll region; the cursor
-  // stays where the terminal has it. Once only.
+  // stays where the terminal has it. Once only: the session takes the screen
+  // no more from before these bytes go out.
   void hand_back() noexcept override;
 
   // The bytes that the start sends (for a terminal of `height` rows), and
   // those that hand_back() sends.
   static std::string take_sequence(int height);
-  static constexpr std::string_view restore_sequence = "\0337\033[r\0338\033[0m\033[?25h";
+  static constexpr std::string_view hand_back_sequence = "\0337\033[r\0338\033[0m\033[?25h";
   // What the start sends, and a continue sends again, where the output goes
   // on from an unknown cursor: the cursor hidden, the scroll region left.
   static constexpr std::string_view relative_take_sequence = "\033[?25l";
@@ -90,6 +85,7 @@ class terminal final : public screen_display {
  private:
   // Where the terminal says its cursor is, before anything is shown.
   void cursor_found(cursor_position cursor) noexcept;
+  void flush() noexcept;
   void place_cursor(int row, int column);
   void use_attribute(attribute colour);
   void use_default_colours() noexcept;
@@ -109,6 +105,7 @@ class terminal final : public screen_display {
   // the next character (its own deferred wrap).
   bool wrap_pending_ = false;
   int attribute_ = -1;  // unknown until the first is sent; -2 the terminal's defaults
+  int continues_seen_;  // the session's count of continues, as last seen
   bool handed_back_ = false;
   // The cursor is not known: the output goes on from wherever it is.
   bool relative_ = false;

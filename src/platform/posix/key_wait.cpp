@@ -1,11 +1,14 @@
 #include "platform/key_wait.hpp"
 
 #include <poll.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
+#include "platform/posix/key_wait.hpp"
 #include "platform/posix/session.hpp"
 #include "platform/posix/sleep_whole.hpp"
 #include "platform/posix/terminal_device.hpp"
@@ -51,42 +54,65 @@ termios key_modes(termios modes) noexcept {
 
 }  // namespace
 
+bool input_before_continue(int fd, int continues) noexcept {
+  if (fd < 0 || fd >= FD_SETSIZE) return true;
+  // The session's signals wait until pselect lets them in, all at once with
+  // the wait: a continue between the test and the wait would otherwise go
+  // unseen.
+  sigset_t previous;
+  const sigset_t set = session_signals();
+  sigprocmask(SIG_BLOCK, &set, &previous);
+  bool input = false;
+  while (continue_count() == continues) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    const int ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &previous);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) {
+      input = true;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return input;
+}
+
 bool user_at_console(const key_wait_channel& channel) noexcept {
   return isatty(channel.input_fd) == 1 && isatty(channel.output_fd) == 1 && in_foreground(channel.input_fd);
 }
 
-void wait_for_key(const terminal_session& session, const key_wait_channel& channel) noexcept {
+void wait_for_key(const key_wait_channel& channel) noexcept {
   // The key modes go on before the prompt: a key typed once the prompt shows
   // is not echoed onto the report.
-  changed_modes waiting(session, channel.input_fd, key_modes);
+  changed_modes waiting(channel.input_fd, key_modes);
   // After a stop and a continue the shell has had the terminal meanwhile:
   // the prompt again, on a line of its own, and the wait anew. Continued in
   // the background, the run shows nothing and stops again, as a read would
   // stop it, until the shell gives it the terminal.
   for (;;) {
     if (!in_foreground(channel.input_fd)) {
-      if (wait_for_foreground(session, channel.input_fd)) continue;
+      if (wait_for_foreground(channel.input_fd)) continue;
       break;
     }
-    const int continues = session.continues();
+    const int continues = continue_count();
     write_all(channel.output_fd, key_wait_prompt);
-    line_left_open(session, channel.output_fd);
+    line_left_open(channel.output_fd);
     sleep_whole(::nanosleep, channel.pause.count());
     // A stop and a continue in the pause: the prompt again, or nothing from
     // the background, where even the flush would stop the run.
-    if (session.continues() != continues) continue;
+    if (continue_count() != continues) continue;
     tcflush(channel.input_fd, TCIFLUSH);
     // When the modes cannot be set, no key is awaited: with echo and line
     // editing on, the wait would need Enter and would show the key.
     if (!waiting.in_force()) break;
-    if (!input_before_continue(session, channel.input_fd, continues)) continue;
+    if (!input_before_continue(channel.input_fd, continues)) continue;
     if (read_some(channel.input_fd)) {
       while (more_within(channel.input_fd, channel.drain) && read_some(channel.input_fd)) {
       }
     }
     break;
   }
-  line_left_open(session, -1);
+  line_left_open(-1);
   // TCSAFLUSH also drops any byte of the key that came after the drain.
   waiting.restore(TCSAFLUSH);
   if (in_foreground(channel.input_fd)) write_all(channel.output_fd, "\r\n");

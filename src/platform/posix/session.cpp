@@ -1,6 +1,5 @@
 #include "platform/session.hpp"
 
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +17,7 @@ namespace {
 // What the signal handlers hand back and take again. The run changes it only
 // with those signals held off (signals_held), so a handler sees it whole.
 struct held_terminal {
-  // A stop or an end gives the screen back while it is taken; a continue
+  // A stop or an end hands the screen back while it is taken; a continue
   // takes it again, in the foreground, until it is handed back for good.
   bool screen_held = false;
   bool screen_taken = false;
@@ -26,8 +25,8 @@ struct held_terminal {
   int screen_fd = -1;
   char take[64] = {};
   std::size_t take_length = 0;
-  char give_back[64] = {};
-  std::size_t give_back_length = 0;
+  char hand_back[64] = {};
+  std::size_t hand_back_length = 0;
 
   bool modes_changed = false;
   int modes_fd = -1;
@@ -94,9 +93,9 @@ bool watched_by_a_shell() noexcept {
 // foreground; a run in the background leaves them to whoever has it now.
 // The screen too is the run's to take only in the foreground: continued in
 // the background, the run shows nothing until it has the terminal again.
-void give_terminal_back() noexcept {
+void hand_terminal_back() noexcept {
   if (held.screen_held && held.screen_taken) {
-    write_all(held.screen_fd, {held.give_back, held.give_back_length});
+    write_all(held.screen_fd, {held.hand_back, held.hand_back_length});
     held.screen_taken = false;
   }
   if (held.modes_changed && in_foreground(held.modes_fd)) set_modes(held.modes_fd, TCSANOW, held.found);
@@ -131,7 +130,7 @@ struct sigaction handling(int signal_number) noexcept {
 
 extern "C" void end_on_signal(int signal_number) {
   const int saved_errno = errno;
-  give_terminal_back();
+  hand_terminal_back();
   sigaction(signal_number, &guarded_entry(signal_number).previous, nullptr);
   errno = saved_errno;
   // Blocked until the handler returns, then it ends the program as it would
@@ -148,7 +147,7 @@ extern "C" void stop_on_signal(int signal_number) {
     write_all(held.open_line_fd, "\r\n");
     held.open_line_fd = -1;
   }
-  give_terminal_back();
+  hand_terminal_back();
   // The stop itself, as the signal would have done without the handler.
   sigaction(signal_number, &guarded_entry(signal_number).previous, nullptr);
   sigset_t just_this;
@@ -193,7 +192,7 @@ void ignore_signal(int signal_number) noexcept {
 
 }  // namespace
 
-changed_modes::changed_modes(const terminal_session&, int fd, termios (*change)(termios found)) noexcept : fd_(fd) {
+changed_modes::changed_modes(int fd, termios (*change)(termios found)) noexcept : fd_(fd) {
   const signals_held holding;
   // Changing the modes from the background would stop the run.
   if (!in_foreground(fd_) || tcgetattr(fd_, &found_) != 0) return;
@@ -241,63 +240,38 @@ terminal_session::~terminal_session() {
   }
 }
 
-// A signal handler cannot wait for its turn: `held` is changed with the
-// signals held off instead, and the console's operations need no turn.
-void terminal_session::lock() noexcept {}
-void terminal_session::unlock() noexcept {}
+sigset_t session_signals() noexcept { return guarded_set(); }
 
-int terminal_session::continues() const noexcept { return held.continues; }
+int continue_count() noexcept { return held.continues; }
 
-bool output_is_terminal(const terminal_session&) noexcept { return output_terminal; }
+bool output_is_terminal() noexcept { return output_terminal; }
 
-// Until the session ends, a stop or an end still gives the screen back, in
+// Until the session ends, a stop or an end still hands the screen back, in
 // case the display's own hand-back has not gone out yet: the bytes say the
 // same twice.
-void terminal_session::screen_handed_back() noexcept {
+void screen_handed_back() noexcept {
   const signals_held holding;
   held.take_again = false;
 }
 
-bool input_before_continue(const terminal_session&, int fd, int continues) noexcept {
-  if (fd < 0 || fd >= FD_SETSIZE) return true;
-  // The signals wait until pselect lets them in, all at once with the wait:
-  // a continue between the test and the wait would otherwise go unseen.
-  sigset_t previous;
-  const sigset_t set = guarded_set();
-  sigprocmask(SIG_BLOCK, &set, &previous);
-  bool input = false;
-  while (held.continues == continues) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    const int ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &previous);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) {
-      input = true;
-      break;
-    }
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return input;
-}
-
-void hold_screen(const terminal_session&, int fd, std::string_view take, std::string_view give_back) noexcept {
+void hold_screen(int fd, std::string_view take, std::string_view hand_back) noexcept {
   const signals_held holding;
   held.screen_fd = fd;
   held.take_length = std::min(take.size(), sizeof held.take);
   std::memcpy(held.take, take.data(), held.take_length);
-  held.give_back_length = std::min(give_back.size(), sizeof held.give_back);
-  std::memcpy(held.give_back, give_back.data(), held.give_back_length);
+  held.hand_back_length = std::min(hand_back.size(), sizeof held.hand_back);
+  std::memcpy(held.hand_back, hand_back.data(), held.hand_back_length);
   held.screen_held = true;
   held.screen_taken = true;
   held.take_again = true;
 }
 
-void line_left_open(const terminal_session&, int fd) noexcept {
+void line_left_open(int fd) noexcept {
   const signals_held holding;
   held.open_line_fd = fd;
 }
 
-bool wait_for_foreground(const terminal_session&, int fd) noexcept {
+bool wait_for_foreground(int fd) noexcept {
   if (in_foreground(fd)) return true;
   const int continues = held.continues;
   // As a read of the terminal from the background would: the job stops, and

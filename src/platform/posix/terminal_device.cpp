@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_device.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "platform/posix/session.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace kestrovan {
@@ -116,6 +118,23 @@ cursor_query query_cursor_position(int input_fd, int output_fd) noexcept {
     if (!had_position && read.position) deadline = std::min(deadline, query_clock::now() + end_of_answer_limit);
   }
   return {read.position, false};
+}
+
+cursor_query ask_cursor_position(int output_fd) noexcept {
+  int input_fd = STDIN_FILENO;
+  int opened = -1;
+  if (!isatty(input_fd)) {
+    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return {};
+    input_fd = opened;
+  }
+  cursor_query found;
+  {
+    changed_modes quiet(input_fd, cursor_query_modes);
+    if (quiet.in_force()) found = query_cursor_position(input_fd, output_fd);
+  }
+  if (opened >= 0) ::close(opened);
+  return found;
 }
 
 }  // namespace kestrovan

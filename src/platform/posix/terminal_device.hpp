@@ -62,6 +62,15 @@ struct cursor_query {
 // in that time, or hangs up; an answer that comes later is left unread.
 cursor_query query_cursor_position(int input_fd, int output_fd) noexcept;
 
+// Asks the terminal on output_fd where its cursor is (query_cursor_position),
+// from its keyboard side: standard input when it is a terminal, else the
+// controlling terminal, with echo and line editing off only meanwhile.
+// No position when the terminal does not answer, when keys typed ahead wait
+// in its input (they are left for whoever reads next, and no question is
+// asked), or when the run is not in the terminal's foreground. It reads the
+// keyboard: ask only when the answer matters.
+cursor_query ask_cursor_position(int output_fd) noexcept;
+
 // Whether the run has the terminal on fd to itself: false when another
 // process group has the terminal's foreground (a run started with &), for
 // which reading the keyboard or changing the modes would stop the run, and

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "cmdline/parameters.hpp"
+#include "command_line/parameters.hpp"
 #include "platform/windows/command_line.hpp"
 
 // The command tail is the arguments as the C runtime splits the command line,

@@ -35,7 +35,7 @@ class plain_route final : public plain_console {
     clear_window(screen_, now.srWindow, shown_attribute(blank, own_colours_, found_));
     return true;
   }
-  void give_back() noexcept override {
+  void hand_back_screen() noexcept override {
     CONSOLE_SCREEN_BUFFER_INFO now;
     if (GetConsoleScreenBufferInfo(screen_, &now)) blank_window_from(screen_, now.srWindow, now.dwCursorPosition, found_);
   }
@@ -60,15 +60,15 @@ bool own_colours_asked() noexcept {
 
 }  // namespace
 
-std::unique_ptr<text_console> open_text_console(int fd, terminal_session& session) {
+std::unique_ptr<text_console> open_text_console(int fd) {
   const HANDLE output = handle_of(fd);
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO found;
   if (GetConsoleMode(output, &mode) && GetConsoleScreenBufferInfo(output, &found) && fits_screen(found)) {
     // A close event meanwhile waits until the display can be handed back.
-    const std::lock_guard turn(session);
-    auto console = std::make_unique<screen_route<console_display>>(session, output, found, own_colours_asked());
-    hold_screen(session, console->display());
+    const std::lock_guard turn(console_turn());
+    auto console = std::make_unique<screen_route<console_display>>(output, found, own_colours_asked());
+    hold_screen(console->display());
     return console;
   }
   // Redirected: the console, when there is one, still gives the width and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/windows/session.hpp"
+
 namespace kestrovan {
 
 namespace {
@@ -117,16 +119,20 @@ void console_display::show_cursor_placed(int row, int column) {
   place_cursor(row, column);
 }
 
-void console_display::show_given_back(int row, int first_column, int last_column) {
+void console_display::show_handed_back(int row, int first_column, int last_column) {
   if (handed_back_) return;
   blank_cells(buffer_, cell_of(row, first_column), static_cast<DWORD>(last_column - first_column + 1),
               found_attribute_);
 }
 
-void console_display::show_given_back_to_end(int row, int column) {
+void console_display::show_handed_back_to_end(int row, int column) {
   if (handed_back_) return;
   blank_window_from(buffer_, window_, cell_of(row, column), found_attribute_);
 }
+
+void console_display::begin_operation() noexcept { console_turn().lock(); }
+
+void console_display::end_operation() noexcept { console_turn().unlock(); }
 
 void console_display::abandon_output() noexcept {
   if (handed_back_) return;
@@ -137,6 +143,7 @@ void console_display::abandon_output() noexcept {
 void console_display::hand_back() noexcept {
   if (handed_back_) return;
   handed_back_ = true;
+  screen_handed_back();
   SetConsoleTextAttribute(buffer_, found_attribute_);
   // A cursor hidden at the start comes back in the standard underline shape.
   CONSOLE_CURSOR_INFO shown{have_shape_ && found_shape_.bVisible ? found_shape_.dwSize : 25, TRUE};

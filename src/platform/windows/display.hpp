@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "console/colour.hpp"
 #include "console/screen.hpp"
 
 namespace kestrovan {
@@ -32,7 +33,8 @@ void blank_window_from(HANDLE screen_buffer, const SMALL_RECT& window, COORD fro
 // `own_colours` every cell takes the attribute found at the start instead
 // (NO_COLOR). Every change is on the console when the call returns. The
 // console's cursor follows the screen's; it stands in column W while the
-// screen's is at W + 1.
+// screen's is at W + 1. Each operation holds the session's turn
+// (session.hpp), which the hand-back on a console's event takes too.
 class console_display final : public screen_display {
  public:
   // Hides the cursor; `found` is the buffer as the run found it.
@@ -52,14 +54,18 @@ class console_display final : public screen_display {
   void show_line_end(bool scrolled, attribute blank) override;
   void show_cursor_placed(int row, int column) override;
   // In the attribute found at the start.
-  void show_given_back(int row, int first_column, int last_column) override;
-  void show_given_back_to_end(int row, int column) override;
+  void show_handed_back(int row, int first_column, int last_column) override;
+  void show_handed_back_to_end(int row, int column) override;
+
+  void begin_operation() noexcept override;
+  void end_operation() noexcept override;
 
   // The colours found at the start again, for plain text written straight to
   // the console afterwards.
   void abandon_output() noexcept override;
   // The colours and the cursor's shape as found, the cursor visible where
-  // the output ended. Once only; afterwards nothing more is shown.
+  // the output ended, and no event hands it back again. With the turn held;
+  // once only: afterwards nothing more is shown.
   void hand_back() noexcept override;
 
  private:

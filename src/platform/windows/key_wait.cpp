@@ -51,7 +51,7 @@ bool user_at_console(const key_wait_channel& channel) noexcept {
   return is_console(handle_of(channel.input_fd)) && is_console(handle_of(channel.output_fd));
 }
 
-void wait_for_key(const terminal_session&, const key_wait_channel& channel) noexcept {
+void wait_for_key(const key_wait_channel& channel) noexcept {
   const HANDLE input = handle_of(channel.input_fd);
   const HANDLE output = handle_of(channel.output_fd);
   // Input mode 0: no echo, no line input, and no processed input, so that

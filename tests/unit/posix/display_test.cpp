@@ -2,15 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/screen.hpp"
+#include "forwarding_display.hpp"
+#include "platform/posix/session.hpp"
+#include "platform/session.hpp"
 #include "test_site.hpp"
 #include "written_bytes.hpp"
 
@@ -18,6 +25,19 @@ namespace kestrovan {
 namespace {
 
 using test_support::test_site;
+
+// The terminal as the screen drives it, with a check of what the screen
+// gives it: a piece of no cells moves nothing on, and a screen that shows one
+// would show it for ever; the test ends at once instead.
+class checked_terminal final : public test_support::forwarding_display {
+ public:
+  using forwarding_display::forwarding_display;
+
+  void show_cells(int row, int column, std::string_view text, attribute colour) override {
+    if (text.empty()) throw std::logic_error("a piece of no cells");
+    forwarding_display::show_cells(row, column, text, colour);
+  }
+};
 
 // A terminal writing into a pipe, and the screen that drives it.
 class TerminalBytes : public ::testing::Test {
@@ -32,7 +52,7 @@ class TerminalBytes : public ::testing::Test {
 
 TEST_F(TerminalBytes, StartHidesCursorAndSetsTextWindowKeepingTheCursor) {
   terminal t(out(), {80, 25}, {7, 3}, colour_depth::ansi);
-  t.flush();
+  t.end_operation();
   EXPECT_EQ(written(), "\033[?25l\0337\033[1;24r\0338");
   t.hand_back();
   EXPECT_EQ(written(), "\0337\033[r\0338\033[0m\033[?25h");
@@ -44,23 +64,23 @@ TEST_F(TerminalBytes, NormalRunLines) {
   terminal t(out(), {80, 25}, {7, 3}, colour_depth::ansi);
   screen s(80, 25, {7, 3}, t);
   s.clear_screen();  // goes out together with the start
-  t.flush();
+  t.end_operation();
   EXPECT_EQ(written(), "\033[?25l\0337\033[1;24r\0338\033[0;37;40m\033[2J\033[H");
   s.set_colour(12, test_site);
   s.show_text("Tarnwick ");
-  t.flush();
+  t.end_operation();
   EXPECT_EQ(written(), "\033[0;91;40mTarnwick ");
   s.set_colour(8, test_site);
   s.show_text("|");
   s.set_colour(13, test_site);
   s.show_text(" notice");
   s.line_end();
-  t.flush();
+  t.end_operation();
   EXPECT_EQ(written(), "\033[0;90;40m|\033[0;95;40m notice\r\n");
   s.set_colour(3, test_site);
   s.line_end();  // an empty line: nothing to colour, no colour sent
   s.show_text("x");
-  t.flush();
+  t.end_operation();
   EXPECT_EQ(written(), "\r\n\033[0;36;40mx");
 }
 
@@ -113,11 +133,12 @@ TEST_F(TerminalBytes, OperationsFromWhereTheCursorWasFound) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     terminal t(out(), c.size, c.start, colour_depth::ansi);
-    t.flush();
+    t.end_operation();
     written();  // the start
-    screen s(c.size.width, c.size.height, c.start, t);
+    checked_terminal checked(t);
+    screen s(c.size.width, c.size.height, c.start, checked);
     c.run(s);
-    t.flush();
+    t.end_operation();
     EXPECT_EQ(written(), c.expected);
   }
 }
@@ -127,29 +148,46 @@ TEST_F(TerminalBytes, ColoursResetBehindItsBackAreSentAgain) {
   screen s(80, 25, {1, 1}, t);
   s.set_colour(11, test_site);
   s.show_text("a");
-  t.flush();
+  t.end_operation();
   written();
   t.abandon_output();
   EXPECT_EQ(written(), "\033[0m");
   s.show_text("b");
-  t.flush();
+  t.end_operation();
   EXPECT_EQ(written(), "\033[0;96;40mb");
-  t.taken_again();  // after a stop, whose hand-back reset the colours
-  s.show_text("c");
-  t.flush();
-  EXPECT_EQ(written(), "\033[0;96;40mc");
+  t.begin_operation();
+  s.show_text("c");  // no stop since: the colour holds
+  t.end_operation();
+  EXPECT_EQ(written(), "c");
+  {
+    // A continue of the run after a stop, whose hand-back reset the colours:
+    // the session's handler on a terminal.
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const terminal_session session(slave);
+    const int continues = continue_count();
+    raise(SIGCONT);
+    EXPECT_EQ(continue_count(), continues + 1);
+    close(master);
+    close(slave);
+  }
+  t.begin_operation();
+  s.show_text("d");
+  t.end_operation();
+  EXPECT_EQ(written(), "\033[0;96;40md");
 }
 
 // The erasing sequences blank in the colours in use: the terminal's own after
 // SGR 0. Away from the cursor they go there and back with the cursor saved,
 // so that the cursor stays where the run left it, also while it waits in
 // column W for its deferred wrap.
-TEST_F(TerminalBytes, BlanksGivenBackAreErasedInTheTerminalsOwnColours) {
+TEST_F(TerminalBytes, BlanksHandedBackAreErasedInTheTerminalsOwnColours) {
   const struct {
     const char* name;
     cursor_position start;
     void (*run)(screen&);
-    const char* given_back;
+    const char* handed_back;
   } cases[] = {
       {"cleared, from the cursor", {7, 3},
        [](screen& s) {
@@ -177,13 +215,14 @@ TEST_F(TerminalBytes, BlanksGivenBackAreErasedInTheTerminalsOwnColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     terminal t(out(), {80, 25}, c.start, colour_depth::ansi);
-    screen s(80, 25, c.start, t);
+    checked_terminal checked(t);
+    screen s(80, 25, c.start, checked);
     c.run(s);
-    t.flush();
+    t.end_operation();
     written();
-    s.give_back_blanks();
+    s.hand_back_blanks();
     t.hand_back();
-    EXPECT_EQ(written(), std::string(c.given_back) + std::string(terminal::restore_sequence));
+    EXPECT_EQ(written(), std::string(c.handed_back) + std::string(terminal::hand_back_sequence));
   }
 }
 

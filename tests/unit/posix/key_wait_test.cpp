@@ -25,6 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/key_wait.hpp"
+#include "platform/posix/session.hpp"
+#include "platform/session.hpp"
+
 namespace kestrovan {
 namespace {
 
@@ -138,7 +142,7 @@ class KeyWait : public testing::Test {
     const int slave = slave_;
     return std::make_unique<child_process>(start_in_terminal_session(master_, slave_, true, [channel, slave] {
       const terminal_session session(slave);
-      wait_for_key(session, channel);
+      wait_for_key(channel);
       return 0;
     }));
   }
@@ -467,6 +471,21 @@ TEST(UserAtConsole, NeedsBothStreamsToBeTheControllingTerminal) {
   close(file);
   close(slave);
   close(master);
+}
+
+// The wait for input or a continue ends when the wait itself fails, here on a
+// descriptor that is not open.
+TEST(InputBeforeContinue, AFailingWaitEndsTheWait) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const terminal_session session(-1);
+    const int closed = dup(0);
+    close(closed);
+    _exit(input_before_continue(closed, continue_count()) ? 0 : 1);
+  }
+  child_process waited(child);
+  ASSERT_TRUE(waited.ended_within(10s));
+  EXPECT_EQ(waited.status(), 0);
 }
 
 }  // namespace

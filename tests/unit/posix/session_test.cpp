@@ -114,7 +114,7 @@ TEST(ChangedModes, RestoresTheModesFoundOnlyInTheForeground) {
       termios found{};
       if (tcgetattr(master, &found) != 0) _exit(not_set_up);
       const terminal_session session(slave);
-      changed_modes changed(session, slave, without_echo);
+      changed_modes changed(slave, without_echo);
       if (!changed.in_force()) _exit(not_set_up);
       termios theirs = found;
       cfmakeraw(&theirs);
@@ -154,30 +154,6 @@ TEST(ChangedModes, RestoresTheModesFoundOnlyInTheForeground) {
   }
 }
 
-// A display that shows nothing but sends the terminal's restore sequence at
-// the hand-back, and meets a signal just after it.
-class signalled_display final : public screen_display {
- public:
-  signalled_display(int fd, int signal_number) : fd_(fd), signal_number_(signal_number) {}
-  int width() const noexcept override { return 80; }
-  int height() const noexcept override { return 25; }
-  cursor_position start() const noexcept override { return {1, 1}; }
-  void show_cleared(attribute) override {}
-  void show_cells(int, int, std::string_view, attribute) override {}
-  void show_line_end(bool, attribute) override {}
-  void show_cursor_placed(int, int) override {}
-  void show_given_back(int, int, int) override {}
-  void show_given_back_to_end(int, int) override {}
-  void hand_back() noexcept override {
-    write_all(fd_, terminal::restore_sequence);
-    raise(signal_number_);
-  }
-
- private:
-  int fd_;
-  int signal_number_;
-};
-
 // A stop or an end that comes once the hand-back has gone out leaves the
 // terminal handed back: nothing takes it again. The run leads its own
 // session, where the system discards the stop: the session hands the
@@ -192,12 +168,14 @@ TEST(TerminalSession, AStopOrAnEndJustAfterTheHandBackLeavesItHandedBack) {
     if (child == 0) {
       close(master);
       if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(125);
-      terminal_session session(slave);
-      signalled_display display(slave, signal_number);
-      screen_console console(display, session);
-      hold_screen(session, slave, terminal::take_sequence(25), terminal::restore_sequence);
-      write_all(slave, terminal::take_sequence(25));
-      console.hand_back();
+      const terminal_session session(slave);
+      {
+        screen_route<terminal> console(slave, terminal_size{80, 25}, cursor_position{1, 1}, colour_depth::ansi);
+        hold_screen(slave, terminal::take_sequence(25), terminal::hand_back_sequence);
+        console.show_text("x");
+        console.hand_back();
+        raise(signal_number);
+      }
       _exit(0);
     }
     close(slave);
@@ -219,19 +197,6 @@ TEST(TerminalSession, AStopOrAnEndJustAfterTheHandBackLeavesItHandedBack) {
     ASSERT_NE(hidden, std::string::npos) << shown;
     EXPECT_TRUE(visible != std::string::npos && visible > hidden) << "the cursor left hidden";
   }
-}
-
-// The wait for input or a continue ends when the wait itself fails, here on a
-// descriptor that is not open.
-TEST(InputBeforeContinue, AFailingWaitEndsTheWait) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const terminal_session session(-1);
-    const int closed = dup(0);
-    close(closed);
-    _exit(input_before_continue(session, closed, session.continues()) ? 0 : 1);
-  }
-  EXPECT_EQ(status_within(child, std::chrono::seconds(10)), 0);
 }
 
 }  // namespace

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "console/screen_console.hpp"
 #include "platform/windows/display.hpp"
 #include "platform/windows/session.hpp"
 
@@ -59,7 +66,10 @@ TEST(ConsoleEvents, InterruptKeysAreTakenAndAnEndHandsTheDisplayBack) {
     const attribute run_colour = found.wAttributes == 0x0C ? 0x0A : 0x0C;
     {
       console_display display(buffer.handle(), found, false);
-      hold_screen(session, display);
+      {
+        const std::lock_guard turn(console_turn());
+        hold_screen(display);
+      }
       display.show_cells(1, 1, "x", run_colour);
       EXPECT_EQ(on_console_event(row.event), row.taken);
       CONSOLE_SCREEN_BUFFER_INFO now;
@@ -68,8 +78,71 @@ TEST(ConsoleEvents, InterruptKeysAreTakenAndAnEndHandsTheDisplayBack) {
       ASSERT_TRUE(GetConsoleCursorInfo(buffer.handle(), &cursor));
       const bool handed_back = now.wAttributes == found.wAttributes && cursor.bVisible;
       EXPECT_EQ(handed_back, !row.taken);
-      session.screen_handed_back();
+      display.hand_back();
     }
+  }
+}
+
+// `act` on a thread of its own, as the console's events come, while this
+// thread holds `turn` by `hold` and `let_go`: whether it was done while the
+// turn was held (it waits 200 ms for that), and whether it was done once the
+// turn was let go.
+struct turn_taken {
+  bool done_while_held;
+  bool done_after;
+};
+turn_taken act_while_held(const std::function<void()>& hold, const std::function<void()>& let_go,
+                          const std::function<void()>& act) {
+  std::atomic<bool> done{false};
+  hold();
+  std::thread other([&] {
+    act();
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const bool done_while_held = done;
+  let_go();
+  other.join();
+  return {done_while_held, done};
+}
+
+// A display on no console: what it shows goes nowhere, and what matters is
+// who has the turn.
+CONSOLE_SCREEN_BUFFER_INFO no_console() {
+  CONSOLE_SCREEN_BUFFER_INFO found{};
+  found.dwSize = {80, 25};
+  found.srWindow = {0, 0, 79, 24};
+  found.wAttributes = 0x07;
+  return found;
+}
+
+// The hand-back on a console's close comes between two operations of the run,
+// never inside one; and the run's own hand-back waits for one that is under
+// way. Either way the display is handed back once, with the turn.
+TEST(ConsoleEvents, TheHandBackOnACloseAndTheRunsOperationsTakeTurns) {
+  const terminal_session session(1);
+  const CONSOLE_SCREEN_BUFFER_INFO found = no_console();
+  {
+    SCOPED_TRACE("a close during an operation of the run");
+    console_display display(INVALID_HANDLE_VALUE, found, false);
+    {
+      const std::lock_guard turn(console_turn());
+      hold_screen(display);
+    }
+    const turn_taken close = act_while_held([&] { display.begin_operation(); }, [&] { display.end_operation(); },
+                                            [] { on_console_event(CTRL_CLOSE_EVENT); });
+    EXPECT_FALSE(close.done_while_held) << "the close did not wait for the operation";
+    EXPECT_TRUE(close.done_after);
+  }
+  {
+    SCOPED_TRACE("the run's hand-back during a close");
+    console_display display(INVALID_HANDLE_VALUE, found, false);
+    screen_console console(display);
+    const turn_taken hand_back = act_while_held([] { console_turn().lock(); }, [] { console_turn().unlock(); },
+                                                [&] { console.hand_back(); });
+    EXPECT_FALSE(hand_back.done_while_held) << "the hand-back did not wait for its turn";
+    EXPECT_TRUE(hand_back.done_after);
   }
 }
 

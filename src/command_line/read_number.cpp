@@ -1,4 +1,4 @@
-#include "cmdline/read_number.hpp"
+#include "command_line/read_number.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "cmdline/parameters.hpp"
+#include "command_line/parameters.hpp"
 
 namespace kestrovan {
 namespace {
