@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "command_line/parameters.hpp"
-#include "command_line/read_number.hpp"
+#include "cmdline/parameters.hpp"
+#include "cmdline/read_number.hpp"
 #include "console/colour.hpp"
 #include "console/deferred_console.hpp"
 #include "errors/fatal_error.hpp"

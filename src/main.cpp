@@ -4,7 +4,7 @@
 #include "deployment_run.hpp"
 #include "errors/fatal_error.hpp"
 #include "errors/fatal_report.hpp"
-#include "platform/command_line.hpp"
+#include "platform/command_tail.hpp"
 #include "platform/console.hpp"
 #include "platform/key_wait.hpp"
 #include "platform/session.hpp"

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "command_line/parameters.hpp"
-#include "command_line/read_number.hpp"
+#include "cmdline/parameters.hpp"
+#include "cmdline/read_number.hpp"
 #include "errors/fatal_error.hpp"
 #include "../support/test_site.hpp"
 

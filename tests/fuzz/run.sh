@@ -29,7 +29,7 @@ if ! "$compiler" "${flags[@]}" "$work/probe.cpp" -o "$work/probe" > /dev/null 2>
 fi
 
 "$compiler" "${flags[@]}" -I "$root/src" \
-  "$here/read_number_fuzz.cpp" "$root"/src/command_line/*.cpp "$root"/src/errors/*.cpp -o "$work/read_number_fuzz"
+  "$here/read_number_fuzz.cpp" "$root"/src/cmdline/*.cpp "$root"/src/errors/*.cpp -o "$work/read_number_fuzz"
 
 # Seeds: the texts and command lines the rules are shown with.
 mkdir "$work/corpus"

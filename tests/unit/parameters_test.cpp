@@ -1,10 +1,10 @@
-#include "command_line/parameters.hpp"
+#include "cmdline/parameters.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "command_line/read_number.hpp"
+#include "cmdline/read_number.hpp"
 #include "errors/fatal_error.hpp"
 #include "test_site.hpp"
 

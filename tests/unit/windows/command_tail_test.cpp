@@ -1,4 +1,4 @@
-#include "platform/windows/command_line.hpp"
+#include "platform/windows/command_tail.hpp"
 
 #include <gtest/gtest.h>
 

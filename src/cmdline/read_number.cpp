@@ -1,4 +1,4 @@
-#include "command_line/read_number.hpp"
+#include "cmdline/read_number.hpp"
 
 #include <algorithm>
 #include <charconv>

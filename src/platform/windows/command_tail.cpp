@@ -1,4 +1,4 @@
-#include "platform/command_line.hpp"
+#include "platform/command_tail.hpp"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "command_line/parameters.hpp"
-#include "platform/windows/command_line.hpp"
+#include "cmdline/parameters.hpp"
+#include "platform/windows/command_tail.hpp"
 
 // The command tail is the arguments as the C runtime splits the command line,
 // joined again by single spaces, as on POSIX. The runtime of MinGW-w64 can

@@ -1,6 +1,6 @@
-#include "platform/command_line.hpp"
+#include "platform/command_tail.hpp"
 
-#include "command_line/parameters.hpp"
+#include "cmdline/parameters.hpp"
 
 namespace kestrovan {
 

@@ -1,4 +1,4 @@
-#include "command_line/parameters.hpp"
+#include "cmdline/parameters.hpp"
 
 namespace kestrovan {
 namespace {
