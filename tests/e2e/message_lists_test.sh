@@ -6,7 +6,10 @@
 # sources: the message of every error number that the platform-free code or
 # that platform's layer names (n::NAME, error_number::NAME: the raises and
 # the tables of the system's codes, with their default), by the message
-# table.
+# table. And the names that the developers' documents (README.md,
+# docs/*.md) give: every test named there is one that the sources register,
+# every file or folder of the source named there is in it, and the count of
+# suites is that of scripts/test.
 #   bash tests/e2e/message_lists_test.sh KESTROVAN
 source "$(dirname "$0")/lib.sh"
 source_dir=$(realpath "$(dirname "$0")/../..")
@@ -62,4 +65,59 @@ check_list "the manual page's DIAGNOSTICS" "$both" < <(manual_list "$source_dir/
 check_list "README.md's Messages" "$both" < <(markdown_list "$source_dir/README.md")
 check_list "README.txt, the ZIP's" "$windows" < <(text_list "$source_dir/packaging/windows/README.txt")
 check_list "the README of the Linux archive" "$posix" < <(text_list "$source_dir/packaging/linux/README")
+
+documents=("$source_dir/README.md" "$source_dir"/docs/*.md)
+# The tests that the sources register, one name a line: e2e.NAME for each
+# tests/e2e/NAME.sh that the glob of tests/CMakeLists.txt takes, and the NAME
+# of every other add_test, a ${VARIABLE} in it taken through the values of
+# the foreach of its file.
+registered=$( {
+  for script in "$source_dir"/tests/e2e/*_test.sh; do echo "e2e.$(basename "$script" .sh)"; done
+  find "$source_dir/tests" "$source_dir/cmake" \( -name CMakeLists.txt -o -name '*.cmake' \) -print0 |
+    xargs -0 awk 'FNR == 1 { delete values }
+      match($0, /foreach\([a-z_]+( [a-z_]+)+\)/) {
+        n = split(substr($0, RSTART + 8, RLENGTH - 9), word, " ")
+        values[word[1]] = ""
+        for (i = 2; i <= n; i++) values[word[1]] = values[word[1]] " " word[i] }
+      match($0, /add_test\(NAME [^ ]+/) {
+        name = substr($0, RSTART + 14, RLENGTH - 14)
+        if (!match(name, /\$\{[a-z_]+\}/)) { print name; next }
+        variable = substr(name, RSTART + 2, RLENGTH - 3)
+        n = split(values[variable], value, " ")
+        for (i = 1; i <= n; i++) { taken = name; sub(/\$\{[a-z_]+\}/, value[i], taken); print taken } }'
+} | LC_ALL=C sort -u)
+grep -qx 'release.reproducible' <<< "$registered" && grep -qx 'windows.console.kestrovan' <<< "$registered" ||
+  fail "the registered tests were not found in the sources:"$'\n'"$registered"
+for document in "${documents[@]}"; do
+  name=${document#"$source_dir/"}
+  # `e2e.NAME`, `release.NAME`, ...: a test, unless it is a file's name.
+  named=$(grep -ohE '`(e2e|release|windows|qemu|fuzz)\.[a-z_.]+`' "$document" | tr -d '`' |
+          grep -vE '\.(md|cmake|sh|txt|cpp|hpp|c)$' | LC_ALL=C sort -u || true)
+  unknown=$(LC_ALL=C comm -23 <(echo "$named") <(echo "$registered") | sed '/^$/d')
+  [ -z "$unknown" ] || fail "$name names tests that the sources do not register:"$'\n'"$unknown"
+  # `FOLDER/...` of the source, and the links: ARCH, MACHINE, NAME,
+  # PROCESSOR, VERSION and * stand for any part of a name, and a program may
+  # be named without the extension of its source (tools/render_run).
+  paths=$( { grep -ohE '`(src|tests|cmake|scripts|packaging|bench|tools|docs|man)/[^` ]*`' "$document" | tr -d '`'
+             grep -ohE '\]\([^)#:]+' "$document" | sed 's/^](//; s|^|'"$(dirname "$name")"'/|; s|^\./||'
+           } | LC_ALL=C sort -u || true)
+  while read -r path; do
+    [ -n "$path" ] || continue
+    pattern=$(sed -E 's/ARCH|MACHINE|NAME|PROCESSOR|VERSION/*/g' <<< "${path%/}")
+    compgen -G "$source_dir/$pattern" > /dev/null || compgen -G "$source_dir/$pattern.*" > /dev/null ||
+      fail "$name names $path, which is not in the source"
+  done <<< "$paths"
+done
+# The suites of scripts/test: three of this machine's programs, and one for
+# each other machine of the table (this one being among its Linux machines).
+machines=$(grep -vc '^#' "$source_dir/cmake/machines.txt")
+counts=(zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen)
+suites=${counts[$((3 + machines - 1))]}
+for document in "$source_dir/README.md" "$source_dir/docs/testing.md"; do
+  said=$(grep -ohE '\b(runs|in) [a-z]+ suites\b' "$document" | awk '{ print $2 }' | sort -u)
+  [ -n "$said" ] || fail "${document#"$source_dir/"} does not say how many suites scripts/test runs"
+  for count in $said; do
+    [ "$count" = "$suites" ] || fail "${document#"$source_dir/"} says $count suites, where scripts/test runs $suites"
+  done
+done
 finish
