@@ -95,8 +95,7 @@ void wait_for_key(const key_wait_channel& channel) noexcept {
       break;
     }
     const int continues = continue_count();
-    write_all(channel.output_fd, key_wait_prompt);
-    line_left_open(channel.output_fd);
+    line_left_open(channel.output_fd, key_wait_prompt);
     sleep_whole(::nanosleep, channel.pause.count());
     // A stop and a continue in the pause: the prompt again, or nothing from
     // the background, where even the flush would stop the run.

@@ -266,8 +266,9 @@ void hold_screen(int fd, std::string_view take, std::string_view hand_back) noex
   held.take_again = true;
 }
 
-void line_left_open(int fd) noexcept {
+void line_left_open(int fd, std::string_view text) noexcept {
   const signals_held holding;
+  if (fd >= 0) write_all(fd, text);
   held.open_line_fd = fd;
 }
 

@@ -37,10 +37,12 @@ int continue_count() noexcept;
 // The signals whose handlers hand the terminal back and take it again.
 sigset_t session_signals() noexcept;
 
-// A line of the run's on fd is left open (fd -1: none is): a stop in the
-// foreground ends it first, so that the shell's message starts a line of its
-// own.
-void line_left_open(int fd) noexcept;
+// Writes `text` to fd, a line of the run's that is left open (fd -1, no
+// text: none is): a stop in the foreground ends it first, so that the
+// shell's message starts a line of its own. A stop finds the text either not
+// written yet or written and its line open, never written with its line
+// taken for ended.
+void line_left_open(int fd, std::string_view text = {}) noexcept;
 
 // For a run continued in the background: true at once in fd's foreground;
 // else the run stops as a read from the background would stop it, and true
