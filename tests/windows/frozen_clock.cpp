@@ -1,5 +1,5 @@
 // The time of day frozen for the 32-bit Wine processes of the Windows tests,
-// as libfaketime freezes it for the 64-bit ones (tests/windows/clock.sh):
+// as libfaketime freezes it for the 64-bit ones (tests/windows/frozen_clock.sh):
 // preloaded into them, it answers the calls for the real-time clock with the
 // time in FAKETIME, "YYYY-MM-DD HH:MM:SS[.FRACTION]", local time in TZ. 32-bit
 // Wine asks the C library through the 64-bit-time calls (__clock_gettime64
