@@ -152,6 +152,9 @@ void sector_file::lock_and_read_record(std::int32_t sector_number, sector_record
   // A write lock needs write access, and a file open for reading only will
   // not be written: there is nothing to keep other runs from.
   if (first_access_ != access::read_only) take_run_lock(where);
+  // Not through read_record, so that the search's read is its only call and
+  // is built into the search loop: through it, each draw costs 20
+  // instructions more.
   learn_record_in_file(sector_number, checked_offset(sector_number, where), where);
   record = record_in_file_;
 }
